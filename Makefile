@@ -23,8 +23,7 @@ test-sanitize: deps
 	ctest --test-dir $(BUILD)-sanitize --output-on-failure -j $(JOBS) -L library
 
 demo: build
-	@echo "The demo is not available yet: the prediction program is still being built."
-	@false
+	./scripts/demo.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-sanitize

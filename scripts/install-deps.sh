@@ -8,7 +8,7 @@ packages=(
   libvtk9-dev libinsighttoolkit5-dev libgsl-dev libalglib-dev libnewmat10-dev
   libnifti2-dev zlib1g-dev libgtest-dev googletest
   libvtk9-qt-dev qtbase5-dev qtbase5-dev-tools
-  xvfb xauth libgl1-mesa-dri libglx-mesa0 fonts-dejavu-core
+  xvfb xauth xdotool libgl1-mesa-dri libglx-mesa0 fonts-dejavu-core
   clang libclang-rt-14-dev
 )
 

@@ -4,7 +4,10 @@
 // Utilities of the library: printers and float-series templates, stream
 // openers that end the process on failure, MetaImage header readers,
 // whitespace text matrices, name lists and columns, string-and-integer
-// concatenation, byte order, descriptive statistics and matrix extremes.
+// concatenation, byte order, descriptive statistics and matrix extremes,
+// point-set polydata writers and the PRAX toolkit (records, offset arrays,
+// nested allocators, matrix operations, SVD, eigen-decomposition, inversion,
+// FFT and random deviates).
 //
 // The series and string operators below live in namespace ZRN: call sites
 // outside it need `using namespace ZRN;` (without it `s += 5` appends the
@@ -295,6 +298,255 @@ void StatsTTestEqualVariance(std::vector<float>& group1, std::vector<float>& gro
 // leaves line and col untouched.
 float FindMaxValueMatrix(NEWMAT::Matrix& matrix, int& line, int& col);
 float FindMinValueMatrix(NEWMAT::Matrix& matrix, int& line, int& col);
+
+// -------------------------------------------------------- point-set writers
+// Each writes an ASCII legacy polydata file (version 3.0) after announcing it
+// on the standard output; an output that cannot be opened, or fewer colours
+// than points (centres), ends the process with status 1.
+
+// Point i becomes vertex cell i.
+void VisualizePointsUsingVerticeByVTK(std::vector<Vector3D<float>>& allInOnePoints, std::string fileName);
+void VisualizePointsUsingVerticeByVTKWithColors(std::vector<Vector3D<float>>& allInOnePoints,
+                                                std::vector<Vector3D<float>>& allPointColors, std::string fileName);
+// One tessellated sphere per centre, with theta and phi resolution
+// `resolution` truncated to an integer; every point of sphere i takes
+// allPointColors[i].
+void VisualizePointsUsingSphereByVTK(std::vector<Vector3D<float>>& roiCenters, std::string fileName, float radius,
+                                     float resolution);
+void VisualizePointsUsingSphereByVTKWithColors(std::vector<Vector3D<float>>& roiCenters,
+                                               std::vector<Vector3D<float>>& allPointColors, std::string fileName,
+                                               float radius, float resolution);
+
+// ------------------------------------------------------------ PRAX records
+// Matrices with 0-based elements data[h][w], each row its own array. Records
+// made by the Create routines are released by the matching Free routine.
+
+struct MatrixStruct
+{
+    double** data;
+    int height;
+    int width;
+};
+typedef MatrixStruct MatrixPrax;
+
+struct uc_MatrixStruct
+{
+    unsigned char** data;
+    int height;
+    int width;
+};
+typedef uc_MatrixStruct uc_Matrix;
+
+struct i_MatrixStruct
+{
+    int** data;
+    int height;
+    int width;
+};
+typedef i_MatrixStruct i_Matrix;
+
+struct Fvector3d
+{
+    float x;
+    float y;
+    float z;
+};
+
+struct DTIattribute
+{
+    float v1;
+    float v2;
+    float v3;
+    float v4;
+    float v5;
+    float v6;
+};
+
+struct HeadImgAttribute
+{
+    unsigned char Edge;
+    unsigned char Tiss;
+    unsigned char Geom;
+    unsigned char BGvlm;
+    unsigned char CSFvlm;
+    unsigned char VNvlm;
+};
+
+struct ImgAttribute
+{
+    unsigned char Edge;
+    unsigned char Tiss;
+    unsigned char Geom;
+    unsigned char VNvlm;
+    unsigned char CSFBG;
+};
+
+// Writes "Numerical Recipes run-time error...", the text and
+// "...now exiting to system..." on the error stream; exit status 1.
+[[noreturn]] void nrerrorPRAX(const char* error_text);
+
+// ------------------------------------------------ offset vectors and matrices
+// A vector [nl..nh] is addressed as v[nl] .. v[nh]; a matrix [nrl..nrh][ncl..nch]
+// as m[nrl][ncl] .. m[nrh][nch]. Free them with the bounds they were made with.
+// Each block also covers index 0 (a spare element for the usual lower bound
+// of 1), so that the address returned points into it.
+// A failed allocation, or an upper bound below the lower bound minus one,
+// ends the process through nrerrorPRAX.
+
+float* vectorPRAX(int nl, int nh);                        // zero-filled
+double* dvectorPRAX(int nl, int nh);                      // zero-filled
+int* ivectorPRAX(long nl, long nh);                       // usable [nl-1..nh], not zero-filled
+float** matrixPRAX(int nrl, int nrh, int ncl, int nch);   // not zero-filled
+double** dmatrixPRAX(int nrl, int nrh, int ncl, int nch); // zero-filled
+void free_vectorPRAX(float* v, int nl, int nh);
+void free_dvectorPRAX(double* v, int nl, int nh);
+void free_ivectorPRAX(int* v, long nl, long nh);
+void free_matrixPRAX(float** m, int nrl, int nrh, int ncl, int nch);
+void free_dmatrixPRAX(double** m, int nrl, int nrh, int ncl, int nch);
+
+// Zero-filled records of hei x wid elements; *M receives the record.
+void CreateMatrix(MatrixPrax** M, int hei, int wid);
+void FreeMatrix(MatrixPrax* M);
+void Create_i_Matrix(i_Matrix** M, int hei, int wid);
+void Free_i_Matrix(i_Matrix* M);
+void Create_uc_Matrix(uc_Matrix** M, int hei, int wid);
+void Free_uc_Matrix(uc_Matrix* M);
+
+// ------------------------------------------------------ nested allocators
+// Zero-filled, every level its own block: 2-D [i][j], 3-D [k][i][j],
+// 4-D [t][k][i][j]. The one-dimensional blocks are released with std::free.
+// A failed allocation or a negative size ends the process through nrerrorPRAX.
+
+float* Falloc1d(int i_size);
+int* Ialloc1d(int i_size);
+float** Falloc2d(int i_size, int j_size);
+void Ffree2d(float** array, int i_size);
+float*** Falloc3d(int i_size, int j_size, int k_size);
+void Ffree3d(float*** array, int k_size, int i_size);
+int*** Ialloc3d(int i_size, int j_size, int k_size);
+void Ifree3d(int*** array, int k_size, int i_size);
+unsigned char*** UCalloc3d(int i_size, int j_size, int k_size);
+void UCfree3d(unsigned char*** array, int k_size, int i_size);
+unsigned short*** Salloc3d(int i_size, int j_size, int k_size);
+void Sfree3d(unsigned short*** array, int k_size, int i_size);
+Fvector3d*** Fvector3dalloc3d(int i_size, int j_size, int k_size);
+void Fvector3dfree3d(Fvector3d*** array, int k_size, int i_size);
+ImgAttribute*** ImgAttributealloc3d(int i_size, int j_size, int k_size);
+void ImgAttributefree3d(ImgAttribute*** array, int k_size, int i_size);
+HeadImgAttribute*** HeadImgAttributealloc3d(int i_size, int j_size, int k_size);
+void HeadImgAttributefree3d(HeadImgAttribute*** array, int k_size, int i_size);
+DTIattribute*** DTIattributealloc3d(int i_size, int j_size, int k_size);
+void DTIattributefree3d(DTIattribute*** array, int k_size, int i_size);
+float**** Falloc4d(int i_size, int j_size, int k_size, int t_size);
+// Sizes in the allocator's order; j_size is not needed.
+void Ffree4d(float**** array, int i_size, int j_size, int k_size, int t_size);
+int**** Ialloc4d(int i_size, int j_size, int k_size, int t_size);
+void Ifree4d(int**** array, int t_size, int k_size, int i_size);
+ImgAttribute**** ImgAttributealloc4d(int i_size, int j_size, int k_size, int t_size);
+void ImgAttributefree4d(ImgAttribute**** array, int t_size, int k_size, int i_size);
+ImgAttribute* ImgAttributealloc1d(int k_size);
+HeadImgAttribute* HeadImgAttributealloc1d(int k_size);
+DTIattribute* DTIattributealloc1d(int k_size);
+
+// ------------------------------------------------------- matrix operations
+// The first matrix is the output where there is one.
+
+void Mat_Abs(MatrixPrax* A);
+// Mean of all elements (NaN for an empty matrix).
+void Mat_Mean(double* mean, MatrixPrax* A);
+// The population standard deviation of all elements, not its square.
+void Mat_Variance(double* variance, MatrixPrax* A);
+// a[h * width + w] = A[h][w].
+void Mat_Vector(MatrixPrax* A, float* a);
+// Circular shift towards the origin: A[(h - side) mod H][(w - side) mod W] = B[h][w];
+// targets outside A are skipped.
+void Mat_Shift(MatrixPrax* A, MatrixPrax* B, int side);
+void Mat_Zeros(MatrixPrax* A);
+void Mat_Zeros_uc(uc_Matrix* A);
+void Mat_Zeros_i(i_Matrix* A);
+// Copies B's rows h_begin..h_end and columns w_begin..w_end into A at
+// (h_target, w_target). A target corner outside A prints "matrix dimension
+// error!" and exits 1; a block that does not fit B or A is silently refused.
+void Mat_Copy(MatrixPrax* A, MatrixPrax* B, int h_target, int w_target, int h_begin, int w_begin, int h_end,
+              int w_end);
+void Mat_uc_Copy(uc_Matrix* A, uc_Matrix* B, int h_target, int w_target, int h_begin, int w_begin, int h_end,
+                 int w_end);
+void Mat_i_Copy(i_Matrix* A, i_Matrix* B, int h_target, int w_target, int h_begin, int w_begin, int h_end,
+                int w_end);
+void Mat_EqualCopy(MatrixPrax* A, MatrixPrax* B);
+// Element-wise A = B * C, B + C, B - C.
+void Mat_Product(MatrixPrax* A, MatrixPrax* B, MatrixPrax* C);
+void Mat_Sum(MatrixPrax* A, MatrixPrax* B, MatrixPrax* C);
+void Mat_Substract(MatrixPrax* A, MatrixPrax* B, MatrixPrax* C);
+void Mat_Fliplr(MatrixPrax* A);
+void Mat_uc_Fliplr(uc_Matrix* A);
+void Mat_Flipud(MatrixPrax* A);
+void Mat_uc_Flipud(uc_Matrix* A);
+// Matrix product A = B . C (A distinct from B and C).
+void Mat_A_equal_BxC(MatrixPrax* A, MatrixPrax* B, MatrixPrax* C);
+// Vout (height values) = A . Vin (width values).
+void Mat_times_Vector(float* Vout, MatrixPrax* A, float* Vin);
+
+// printf "%12.3f " per element, a line end before the matrix and after each row.
+void Mat_Print(MatrixPrax* A);
+void vector_Print(float* v, int size);
+// Default stream formatting, every element followed by one blank.
+void OutputMatPrax(MatrixPrax& M);
+void OutputMatPrax(MatrixPrax* M);
+
+// M must already have newmat's size, else "dimension error" on the standard
+// output and exit status -1.
+void ConvertMatrix2Prax(NEWMAT::Matrix& newmat, MatrixPrax& M);
+void ConvertMatrix2Prax(NEWMAT::Matrix& newmat, MatrixPrax* M);
+
+// Y = A in ascending order, I = the position in A of each (equal values in
+// position order); A is unchanged.
+void sort(double* Y, int* I, double* A, int length);
+void sort(float* Y, int* I, float* A, int length);
+// The first smallest of A and its position.
+void minimun(double* Y, int* I, double* A, int length);
+
+// ------------------------------------------------------ numerical routines
+// Single precision on 1-based arrays. Failures end the process through
+// nrerrorPRAX. The generators keep process-wide state: one thread only.
+
+// Gauss-Jordan elimination with full pivoting: a[1..n][1..n] is replaced by
+// its inverse, b[1..n][1..m] by the solutions of a . x = b.
+void gaussj(float** a, int n, float** b, int m);
+// sqrt(a^2 + b^2) without destructive overflow or underflow.
+float pythag(float a, float b);
+// A = U . W . V^T of a[1..m][1..n] (Golub-Reinsch): U replaces a, w[1..n]
+// receives the singular values (non-negative, unsorted), v[1..n][1..n] V.
+// Fails when a value does not converge in 30 iterations.
+void svdcmpPRAX(float** a, int m, int n, float* w, float** v);
+// The same, keeping the values reached when one does not converge.
+void svdcmp(float** a, int m, int n, float* w, float** v);
+// In-place complex FFT of nn points interleaved in data[1..2nn] (real parts
+// at odd positions): X[k] = sum x[j] e^(isign 2 pi i jk / nn), unscaled.
+// nn must be a power of 2.
+void four1(double* data, int nn, int isign);
+// Uniform in (0, 1): minimal-standard generator with a 32-entry shuffle.
+// A non-positive *idum, or the first call, restarts the sequence.
+float ran1(long* idum);
+// Standard normal deviate (polar Box-Muller over ran1), produced in pairs.
+float gasdev(long* idum);
+
+// Two-dimensional FFT of rdata + i idata (rs x cs, 1-based, powers of 2)
+// into fftr + i ffti: the rows, then the columns. No scaling.
+void four2(double** fftr, double** ffti, double** rdata, double** idata, int rs, int cs, int isign);
+// Forward (isign 1) transform of four matrices of one size (powers of 2).
+void Mat_FFT2(MatrixPrax* Output_real, MatrixPrax* Output_imag, MatrixPrax* Input_real, MatrixPrax* Input_imag);
+// Inverse transform, divided by the element count: undoes Mat_FFT2.
+void Mat_IFFT2(MatrixPrax* Output_real, MatrixPrax* Output_imag, MatrixPrax* Input_real, MatrixPrax* Input_imag);
+// Eigenvalues (decreasing) and eigenvectors (columns of EigenVector) of a
+// symmetric positive semi-definite C through its SVD. C must have at least as
+// many rows as columns and EigenVector at least C.width x C.width.
+// PRNorNOT = 1 prints the decomposition as a check.
+void Mat_Calculate_EigenVectors_EigenValues(MatrixPrax* C, float* EigenValue, MatrixPrax* EigenVector,
+                                            int PRNorNOT);
+// B = the inverse of a square A, or (A^T A)^-1 A^T (W x H) for an H x W A,
+// printing the intermediate matrices.
+void Mat_Inverse(MatrixPrax* A, MatrixPrax* B);
 
 } // namespace ZRN
 

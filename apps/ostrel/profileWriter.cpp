@@ -1,0 +1,162 @@
+#include "profileWriter.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <set>
+#include <sstream>
+
+#include "fibers.h"
+#include "indexer.h"
+#include "jointModel.h"
+#include "velmorCommon.h"
+
+using namespace ZRN;
+
+namespace
+{
+
+const int kBundleRings = 3;
+const float kGridCellEdge = 2.5f;
+
+} // namespace
+
+void StopProfileRun(const std::string& message)
+{
+    std::cout << message << std::endl;
+    std::exit(1);
+}
+
+CIndexer* MakeBundleGrid(const std::string& mhdFile)
+{
+    CIndexer* grid = new CIndexer(mhdFile);
+    Vector3D<float> cellEdge;
+    cellEdge = kGridCellEdge;
+    grid->SetDims(cellEdge);
+    return grid;
+}
+
+void BuildJointModels(const std::vector<std::string>& surfNames, const std::vector<std::string>& fiberNames,
+                      const CIndexer* grid, std::vector<CJointModel*>& jointModels)
+{
+    for (std::size_t i = 0; i < fiberNames.size(); ++i)
+    {
+        std::cout << "**************************************" << std::endl;
+        std::cout << "building joint model : " << i << std::endl;
+        CJointModel* model = new CJointModel(surfNames[i], fiberNames[i]);
+        model->FindFiberSurfIntersections();
+        model->FindFibersOnCells();
+        if (grid != nullptr)
+        {
+            model->SetIndexer(*grid);
+            model->CalculateFibersInsideCubics();
+        }
+        jointModels.push_back(model);
+    }
+}
+
+void DeleteJointModels(std::vector<CJointModel*>& jointModels)
+{
+    for (CJointModel* model : jointModels)
+        delete model;
+    jointModels.clear();
+}
+
+void CheckROIMatrixNotEmpty(const std::vector<std::vector<int>>& roiIdx)
+{
+    if (roiIdx.empty() || roiIdx[0].empty())
+        StopProfileRun("error input matrix, i'll quit");
+}
+
+void PrintROIMatrixCounts(const std::vector<std::vector<int>>& roiIdx)
+{
+    std::cout << "roi number : " << roiIdx.size() << std::endl;
+    std::cout << "subject number :" << roiIdx[0].size() << std::endl;
+}
+
+void CheckProfileInputs(const std::vector<std::vector<int>>& roiIdx, const std::vector<std::string>& surfNames,
+                        const ProfileColumns& columns, const std::vector<CJointModel*>& jointModels)
+{
+    const std::size_t subNum = roiIdx[0].size();
+    for (std::size_t k = 0; k < roiIdx.size(); ++k)
+        if (roiIdx[k].size() < subNum)
+        {
+            std::ostringstream message;
+            message << "row " << k << " of the ROI matrix holds " << roiIdx[k].size() << " values, but row 0 holds "
+                    << subNum << ", i'll quit";
+            StopProfileRun(message.str());
+        }
+    if (surfNames.size() < subNum)
+    {
+        std::ostringstream message;
+        message << "the surface list names " << surfNames.size() << " subjects, but the ROI matrix has " << subNum
+                << ", i'll quit";
+        StopProfileRun(message.str());
+    }
+    for (std::size_t s = 0; s < subNum; ++s)
+    {
+        if (!columns.saved[s])
+            continue;
+        if (s >= jointModels.size())
+        {
+            std::ostringstream message;
+            message << "the bundles of subject " << s << " cannot be saved: the fibre list names only "
+                    << jointModels.size() << " subjects, i'll quit";
+            StopProfileRun(message.str());
+        }
+        const int numVertices = jointModels[s]->GetNumSurfacePoints();
+        for (std::size_t k = 0; k < roiIdx.size(); ++k)
+        {
+            const int vertex = roiIdx[k][s];
+            if (vertex < 0 || vertex >= numVertices)
+            {
+                std::ostringstream message;
+                message << "ROI " << k << " of subject " << s << " is at vertex " << vertex
+                        << ", but the surface has " << numVertices << " vertices, i'll quit";
+                StopProfileRun(message.str());
+            }
+        }
+    }
+}
+
+std::string BundleFileName(const std::string& prefix, int subject, int vertex)
+{
+    return prefix + "fiber.roi." + (std::string("sub.") + subject) + "." + (std::string("sid.") + vertex) + ".vtk";
+}
+
+void WriteProfile(const std::string& profileName, const std::vector<std::vector<int>>& roiIdx,
+                  const std::vector<std::string>& surfNames, const ProfileColumns& columns,
+                  const std::vector<CJointModel*>& jointModels, bool useGridCubes)
+{
+    const int subNum = static_cast<int>(roiIdx[0].size());
+    const int roiNum = static_cast<int>(roiIdx.size());
+
+    std::fstream profile;
+    OpenWriteStrmAscii(profile, profileName);
+    profile << "SURFACES " << subNum << std::endl;
+    for (int s = 0; s < subNum; ++s)
+        profile << surfNames[s] << std::endl;
+
+    std::set<int> bundle;
+    for (int k = 0; k < roiNum; ++k)
+    {
+        std::cout << "index: " << k << std::endl;
+        profile << "ROI " << (std::string("roi.") + k) << std::endl;
+        for (int s = 0; s < subNum; ++s)
+        {
+            const int vertex = roiIdx[k][s];
+            const std::string name = BundleFileName(columns.prefixes[s], s, vertex);
+            profile << name << std::endl;
+            if (!columns.saved[s])
+                continue;
+            CJointModel& model = *jointModels[s];
+            bundle.clear();
+            if (useGridCubes)
+                model.GetHalvernFibersBySidNeighborhood(vertex, kBundleRings, bundle);
+            else
+                model.GetFibersBySidNeighborhood(vertex, kBundleRings, bundle);
+            model.GetFibers().SaveFibers(bundle, name);
+        }
+    }
+    profile.close();
+}

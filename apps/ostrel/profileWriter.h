@@ -1,0 +1,69 @@
+#ifndef OSTREL_PROFILEWRITER_H
+#define OSTREL_PROFILEWRITER_H
+
+// What ostrel and ostrel3 share: the "-M" grid, one joint model per subject,
+// the checks of the ROI vertex-index matrix against the subject lists, and the
+// viewer profile with its fibre-bundle files.
+//
+// Every stop of the run prints one line on the standard output and ends the
+// process with status 1.
+
+#include <string>
+#include <vector>
+
+namespace ZRN
+{
+class CIndexer;
+class CJointModel;
+}
+
+// Prints message and a line end on the standard output, then exits with status 1.
+[[noreturn]] void StopProfileRun(const std::string& message);
+
+// The grid of the grid-cube bundles: read from the header (which prints it),
+// with a cell edge of 2.5 on every axis. The caller deletes it.
+ZRN::CIndexer* MakeBundleGrid(const std::string& mhdFile);
+
+// One joint model per entry of fiberNames, paired with the surface of the same
+// index, built in list order with its progress lines; with a grid each model
+// gets its own copy and files its fibre points into the grid cubes.
+// surfNames must hold at least as many names as fiberNames.
+void BuildJointModels(const std::vector<std::string>& surfNames, const std::vector<std::string>& fiberNames,
+                      const ZRN::CIndexer* grid, std::vector<ZRN::CJointModel*>& jointModels);
+void DeleteJointModels(std::vector<ZRN::CJointModel*>& jointModels);
+
+// "error input matrix, i'll quit" and status 1 for a matrix without rows or
+// with an empty row 0.
+void CheckROIMatrixNotEmpty(const std::vector<std::vector<int>>& roiIdx);
+
+// Prints "roi number : " and "subject number :" lines.
+void PrintROIMatrixCounts(const std::vector<std::vector<int>>& roiIdx);
+
+// Per subject column of the profile: the prefix of its bundle-file names and
+// whether its bundles are saved.
+struct ProfileColumns
+{
+    std::vector<std::string> prefixes;
+    std::vector<bool> saved;
+};
+
+// The limits the profile relies on, checked before it is opened: every row
+// holds a value for every subject (the length of row 0), the surface list
+// names every subject, every subject whose bundles are saved has a joint
+// model, and each of its ROI values is a vertex of that model's surface.
+void CheckProfileInputs(const std::vector<std::vector<int>>& roiIdx, const std::vector<std::string>& surfNames,
+                        const ProfileColumns& columns, const std::vector<ZRN::CJointModel*>& jointModels);
+
+// prefix + "fiber.roi." + "sub." + subject + "." + "sid." + vertex + ".vtk"
+std::string BundleFileName(const std::string& prefix, int subject, int vertex);
+
+// Writes the profile: the surface lines, then per ROI its "ROI roi.k" line and
+// one bundle-file name per subject, each line flushed; prints "index: k" per
+// ROI. Each saved bundle is the 3-ring bundle of the ROI vertex (by grid cubes
+// when useGridCubes), written as a BINARY fibre file under the name just
+// written. The inputs must have passed CheckProfileInputs.
+void WriteProfile(const std::string& profileName, const std::vector<std::vector<int>>& roiIdx,
+                  const std::vector<std::string>& surfNames, const ProfileColumns& columns,
+                  const std::vector<ZRN::CJointModel*>& jointModels, bool useGridCubes);
+
+#endif

@@ -1,0 +1,75 @@
+// ostrel3: merges five landmark predictions over the same ten model subjects
+// into one viewer profile of fifteen subjects (the models, then the five
+// predicted subjects) and, on request, saves the fibre bundles.
+
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "indexer.h"
+#include "jointModel.h"
+#include "ostrel3Options.h"
+#include "profileWriter.h"
+#include "subjectMerge.h"
+#include "velmorCommon.h"
+
+using namespace ZRN;
+
+int main(int argc, char** argv)
+{
+    ParseOstrel3CommandLine(argc, argv);
+
+    std::vector<std::string> allSurfList;
+    std::vector<std::string> allFiberList;
+    ReadNameList(argv[1], allSurfList);
+    ReadNameList(argv[2], allFiberList);
+
+    std::vector<std::string> surfNames;
+    std::vector<std::string> fiberNames;
+    CheckFiveResults(argv[1], allSurfList);
+    GetUniqueNames(allSurfList, surfNames);
+    CheckFiveResults(argv[2], allFiberList);
+    GetUniqueNames(allFiberList, fiberNames);
+
+    const bool useGridCubes = hvernFiberOpt.set();
+    CIndexer* grid = useGridCubes ? MakeBundleGrid(hvernFiberOpt.value()) : nullptr;
+
+    std::cout << "all surfs: " << surfNames.size() << std::endl;
+    std::cout << "all fibers: " << fiberNames.size() << std::endl;
+    if (surfNames.size() != fiberNames.size())
+    {
+        std::ostringstream message;
+        message << "the merged surface list names " << surfNames.size() << " subjects, but the merged fibre list "
+                << fiberNames.size() << ", i'll quit";
+        StopProfileRun(message.str());
+    }
+
+    std::vector<CJointModel*> jointModels;
+    BuildJointModels(surfNames, fiberNames, grid, jointModels);
+
+    std::vector<std::string> allMatList;
+    ReadNameList(argv[3], allMatList);
+    CheckFiveResults(argv[3], allMatList);
+    std::vector<std::vector<int>> roiIdx;
+    // The merged lists hold the first lists whole and one name of each other list.
+    const std::size_t firstListLength = surfNames.size() - (kMergedResults - 1);
+    MergeROIMatrices(allMatList, firstListLength, roiIdx);
+
+    CheckROIMatrixNotEmpty(roiIdx);
+    PrintROIMatrixCounts(roiIdx);
+    const int subNum = static_cast<int>(roiIdx[0].size());
+    ProfileColumns columns;
+    for (int s = 0; s < subNum; ++s)
+    {
+        const bool predicted = s >= kPredictedPosition;
+        columns.prefixes.push_back(predicted ? prefixPredictOpt.value() : prefixMdlOpt.value());
+        columns.saved.push_back(saveFibersOpt.set() && (!generateFiber4PredictedSubOpt.set() || predicted));
+    }
+    CheckProfileInputs(roiIdx, surfNames, columns, jointModels);
+    WriteProfile(argv[4], roiIdx, surfNames, columns, jointModels, useGridCubes);
+
+    DeleteJointModels(jointModels);
+    delete grid;
+    return 0;
+}

@@ -1,0 +1,50 @@
+// tesket: moves a surface or fibre polydata file from the space of one image
+// header to that of a reference header by a 4 x 4 affine matrix, and writes
+// it as binary legacy polydata.
+
+#include <cstdlib>
+#include <iostream>
+
+#include <newmat.h>
+#include <vtkMatrix4x4.h>
+#include <vtkNew.h>
+
+#include "legacyPolyData.h"
+#include "miscmaths/miscmaths.h"
+#include "polydataTransform.h"
+#include "tesketOptions.h"
+#include "velmorCommon.h"
+
+using namespace ZRN;
+
+int main(int argc, char** argv)
+{
+    ParseTesketCommandLine(argc, argv);
+
+    const NEWMAT::Matrix mat = MISCMATHS::read_ascii_matrix(argv[2]);
+    if (mat.Nrows() < 4 || mat.Ncols() < 4)
+    {
+        std::cerr << "The matrix file " << argv[2] << " holds a " << mat.Nrows() << " x " << mat.Ncols()
+                  << " matrix, not the 4 x 4 affine matrix needed" << std::endl;
+        std::exit(1);
+    }
+    vtkNew<vtkMatrix4x4> vtkMat;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            vtkMat->SetElement(i, j, mat(i + 1, j + 1));
+
+    vtkSmartPointer<vtkPolyData> surfData1 = ReadCheckedPolyDataOrExit(argv[1], true);
+
+    Vector3D<float> offsetIn;
+    Vector3D<float> offsetRef;
+    GetOffsetFromMHD(argv[3], offsetIn);
+    GetOffsetFromMHD(argv[4], offsetRef);
+
+    vtkSmartPointer<vtkPolyData> outData = MovePolyData(surfData1, vtkMat, offsetIn, offsetRef);
+    if (!WriteBinaryPolyData(outData, argv[5]))
+    {
+        std::cerr << "Can not write polydata file " << argv[5] << std::endl;
+        std::exit(1);
+    }
+    return 0;
+}

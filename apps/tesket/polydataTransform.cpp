@@ -1,0 +1,64 @@
+#include "polydataTransform.h"
+
+#include <vtkAlgorithm.h>
+#include <vtkDataWriter.h>
+#include <vtkNew.h>
+#include <vtkPoints.h>
+#include <vtkPolyDataWriter.h>
+#include <vtkTransform.h>
+#include <vtkTransformPolyDataFilter.h>
+
+namespace
+{
+
+void AddToPoints(vtkPoints* points, double dx, double dy, double dz)
+{
+    const vtkIdType count = points->GetNumberOfPoints();
+    for (vtkIdType j = 0; j < count; ++j)
+    {
+        double p[3];
+        points->GetPoint(j, p);
+        p[0] += dx;
+        p[1] += dy;
+        p[2] += dz;
+        points->SetPoint(j, p);
+    }
+    points->Modified();
+}
+
+} // namespace
+
+vtkSmartPointer<vtkPolyData> MovePolyData(vtkPolyData* input, vtkMatrix4x4* matrix,
+                                          const ZRN::Vector3D<float>& offsetIn,
+                                          const ZRN::Vector3D<float>& offsetRef)
+{
+    if (input->GetPoints() != nullptr)
+        AddToPoints(input->GetPoints(), -static_cast<double>(offsetIn.x), -static_cast<double>(offsetIn.y),
+                    -static_cast<double>(offsetIn.z));
+
+    vtkNew<vtkTransform> myTransform;
+    myTransform->SetMatrix(matrix);
+    vtkNew<vtkTransformPolyDataFilter> plyTransform;
+    plyTransform->SetInputData(input);
+    plyTransform->SetTransform(myTransform);
+    plyTransform->SetOutputPointsPrecision(vtkAlgorithm::SINGLE_PRECISION);
+    plyTransform->Update();
+
+    // A copy detached from the filter, so that writing cannot run it again
+    // and undo the reference offset.
+    auto outData = vtkSmartPointer<vtkPolyData>::New();
+    outData->DeepCopy(plyTransform->GetOutput());
+    if (outData->GetPoints() != nullptr)
+        AddToPoints(outData->GetPoints(), offsetRef.x, offsetRef.y, offsetRef.z);
+    return outData;
+}
+
+bool WriteBinaryPolyData(vtkPolyData* polyData, const std::string& fileName)
+{
+    vtkNew<vtkPolyDataWriter> writer;
+    writer->SetInputData(polyData);
+    writer->SetFileVersion(vtkDataWriter::VTK_LEGACY_READER_VERSION_4_2);
+    writer->SetFileTypeToBinary();
+    writer->SetFileName(fileName.c_str());
+    return writer->Write() == 1 && writer->GetErrorCode() == 0;
+}

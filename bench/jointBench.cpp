@@ -1,0 +1,279 @@
+// Benchmark of the joint model and the trace map on one large sample subject
+// (default 150,000 vertices and 100,000 fibres, the new subject of a sample set):
+//   - loading the surface file and the fibre file alone (the yardstick);
+//   - building the joint model from the two files, and what it adds to the
+//     loads (neighbours, normals, cell locator, crossings, per-triangle lists);
+//   - the same crossings walked segment by segment with a plain cell locator,
+//     which must give identical tables;
+//   - the grid-cube table with 2.5-unit cubes;
+//   - 3-ring bundles and trace maps for the candidates of a prediction run
+//     (the 4-ring of every landmark), cold and warm, both bundle methods;
+//   - peak memory.
+//
+// bench-joint [-v vertices] [-f fibres] [-p] workdir     (-p: skip the plain locator walk)
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <list>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <vtkCellLocator.h>
+#include <vtkPolyData.h>
+#include <vtkSmartPointer.h>
+
+#include "fibers.h"
+#include "indexer.h"
+#include "jointModel.h"
+#include "legacyPolyData.h"
+#include "sampleData.h"
+#include "traceMap.h"
+#include "triSurface.h"
+
+using namespace ZRN;
+using Clock = std::chrono::steady_clock;
+
+namespace
+{
+
+double Seconds(Clock::time_point from, Clock::time_point to)
+{
+    return std::chrono::duration<double>(to - from).count();
+}
+
+bool Exists(const std::string& name)
+{
+    struct stat st;
+    return stat(name.c_str(), &st) == 0;
+}
+
+long PeakKiB()
+{
+    struct rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// Library progress lines go to the standard output; the figures go to the error stream.
+void Report(const std::string& line)
+{
+    std::cerr << line << std::endl;
+}
+
+std::string Fixed(double value, int decimals = 3)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+// Crossings of every fibre by the plain walk; returns the number of
+// disagreements with the model's tables.
+long PlainWalkDisagreements(CJointModel& model, const std::string& surfaceFile, double& seconds)
+{
+    vtkSmartPointer<vtkPolyData> surface = ReadCheckedPolyDataOrExit(surfaceFile, false);
+    vtkSmartPointer<vtkCellLocator> locator = vtkSmartPointer<vtkCellLocator>::New();
+    locator->SetDataSet(surface);
+    locator->CacheCellBoundsOn();
+    locator->AutomaticOn();
+    locator->BuildLocator();
+    CFibers& fibers = model.GetFibers();
+    long disagreements = 0;
+    const Clock::time_point start = Clock::now();
+    for (int f = 0; f < fibers.GetNumFibers(); ++f) {
+        const std::vector<int>& ids = fibers.GetFiber(f);
+        const int n = static_cast<int>(ids.size());
+        for (int walk = 0; walk < 2; ++walk) {
+            bool found = false;
+            int cell = -1;
+            float coord[3] = {0, 0, 0};
+            for (int k = 0; k + 1 < n && !found; ++k) {
+                const PointCoordType& a = fibers.GetPointCoords(ids[walk == 0 ? k : n - 1 - k]);
+                const PointCoordType& b = fibers.GetPointCoords(ids[walk == 0 ? k + 1 : n - 2 - k]);
+                double p1[3] = {a.x, a.y, a.z}, p2[3] = {b.x, b.y, b.z}, x[3], pcoords[3], t;
+                int subId;
+                vtkIdType cellId;
+                if (locator->IntersectWithLine(p1, p2, 0.001, t, x, pcoords, subId, cellId)) {
+                    found = true;
+                    cell = static_cast<int>(cellId);
+                    for (int i = 0; i < 3; ++i) coord[i] = static_cast<float>(x[i]);
+                }
+            }
+            CIntersectionType& c =
+                walk == 0 ? model.GetFrontIntersectingCellOfFiber(f) : model.GetRearIntersectingCellOfFiber(f);
+            const bool same = c.IsValid() == found &&
+                              (!found || (c.GetCellId() == cell && std::memcmp(c.GetCoordFloat(), coord, 12) == 0));
+            disagreements += same ? 0 : 1;
+        }
+    }
+    seconds = Seconds(start, Clock::now());
+    return disagreements;
+}
+
+struct TraceFigures {
+    long traceMaps = 0;
+    double bundleSeconds = 0;
+    double traceSeconds = 0;
+    double bundleFibres = 0;
+};
+
+// One pass over the candidates: per candidate its 3-ring bundle and trace map.
+TraceFigures TracePass(CJointModel& model, CTraceMap& map, const std::vector<std::vector<int>>& candidates,
+                       bool gridCubes, std::vector<float>& checksum)
+{
+    TraceFigures figures;
+    CTriSurface& surface = model.GetSurface();
+    checksum.assign(144, 0.0f);
+    std::set<int> bundle;
+    for (const std::vector<int>& roi : candidates) {
+        for (int v : roi) {
+            const Clock::time_point start = Clock::now();
+            bundle.clear();
+            if (gridCubes) model.GetHalvernFibersBySidNeighborhood(v, 3, bundle);
+            else model.GetFibersBySidNeighborhood(v, 3, bundle);
+            const Clock::time_point queried = Clock::now();
+            map.SetSeedPoint(surface.GetPointCoords(v));
+            map.SetBundle(bundle);
+            const std::vector<float>& feature = map.GetTraceMapFeatures();
+            const Clock::time_point traced = Clock::now();
+            for (std::size_t q = 0; q < feature.size() && q < checksum.size(); ++q) checksum[q] += feature[q];
+            figures.bundleSeconds += Seconds(start, queried);
+            figures.traceSeconds += Seconds(queried, traced);
+            figures.bundleFibres += static_cast<double>(bundle.size());
+            ++figures.traceMaps;
+        }
+    }
+    return figures;
+}
+
+void ReportPass(const std::string& name, const TraceFigures& figures)
+{
+    Report("  " + name + ": " + std::to_string(figures.traceMaps) + " trace maps, mean bundle " +
+           Fixed(figures.bundleFibres / std::max(1L, figures.traceMaps), 0) + " fibres; bundles " +
+           Fixed(figures.bundleSeconds) + " s, trace maps " + Fixed(figures.traceSeconds) + " s = " +
+           Fixed(figures.traceMaps / std::max(1e-9, figures.traceSeconds), 0) + " trace maps/s (" +
+           Fixed(figures.traceMaps / std::max(1e-9, figures.traceSeconds + figures.bundleSeconds), 0) +
+           " per second with bundles)");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Samples::Params params;
+    params.vertices = 150000;
+    params.fibers = 100000;
+    bool plainWalk = true;
+    std::string workDir;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if ((a == "-v" || a == "-f") && i + 1 < argc) (a == "-v" ? params.vertices : params.fibers) = std::atoi(argv[++i]);
+        else if (a == "-p") plainWalk = false;
+        else if (workDir.empty() && a[0] != '-') workDir = a;
+        else {
+            std::cerr << "usage: bench-joint [-v vertices] [-f fibres] [-p] workdir" << std::endl;
+            return 1;
+        }
+    }
+    if (workDir.empty()) {
+        std::cerr << "usage: bench-joint [-v vertices] [-f fibres] [-p] workdir" << std::endl;
+        return 1;
+    }
+    const std::string problem = Samples::CheckParams(params);
+    if (!problem.empty()) {
+        std::cerr << problem << std::endl;
+        return 1;
+    }
+    mkdir(workDir.c_str(), 0755);
+    const std::string stem = workDir + "/joint.v" + std::to_string(params.vertices) + ".f" +
+                             std::to_string(params.fibers) + ".s" + std::to_string(params.seed);
+    const std::string surfaceFile = stem + ".surface.vtk", fiberFile = stem + ".fibers.vtk";
+    const std::string gridFile = stem + ".grid.mhd";
+
+    Samples::CSampleGenerator generator(params);
+    if (!Exists(surfaceFile) || !Exists(fiberFile) || !Exists(gridFile)) {
+        Report("writing the sample subject to " + stem + ".*");
+        Samples::Subject subject = generator.MakeSubject(Samples::kNewSubject);
+        Samples::CBounds bounds;
+        bounds.Add(subject.vertices);
+        bounds.Add(subject.fiberPoints);
+        Samples::WriteGridHeader(bounds.MakeGrid(5.0f), gridFile);
+        Samples::WriteSurfaceFile(subject, surfaceFile);
+        Samples::WriteFiberFile(subject, fiberFile);
+    }
+    Report("joint model and trace map, " + std::to_string(params.vertices) + " vertices, " +
+           std::to_string(params.fibers) + " fibres");
+
+    // The yardstick: the two files loaded alone.
+    Clock::time_point start = Clock::now();
+    double surfaceLoad, fiberLoad;
+    {
+        CTriSurface surface(surfaceFile);
+        surfaceLoad = Seconds(start, Clock::now());
+        start = Clock::now();
+        CFibers fibers(fiberFile);
+        fiberLoad = Seconds(start, Clock::now());
+    }
+    Report("  surface load " + Fixed(surfaceLoad) + " s, fibre load " + Fixed(fiberLoad) + " s, together " +
+           Fixed(surfaceLoad + fiberLoad) + " s");
+
+    start = Clock::now();
+    CJointModel model(surfaceFile, fiberFile);
+    const double construction = Seconds(start, Clock::now());
+    const double added = construction - surfaceLoad - fiberLoad;
+    int frontCrossings = 0, rearCrossings = 0;
+    for (int f = 0; f < model.GetNumFibers(); ++f) {
+        frontCrossings += model.GetFrontIntersectingCellOfFiber(f).IsValid();
+        rearCrossings += model.GetRearIntersectingCellOfFiber(f).IsValid();
+    }
+    Report("  joint model from the files " + Fixed(construction) + " s = " +
+           Fixed(construction / (surfaceLoad + fiberLoad), 2) + " x the loads (target 3); beyond the loads " +
+           Fixed(added) + " s for neighbours, normals, locator and crossings; " + std::to_string(frontCrossings) +
+           " front and " + std::to_string(rearCrossings) + " rear crossings");
+    Report("  peak memory after construction " + std::to_string(PeakKiB() / 1024) + " MiB");
+
+    if (plainWalk) {
+        double seconds = 0;
+        const long disagreements = PlainWalkDisagreements(model, surfaceFile, seconds);
+        Report("  plain locator walk of every segment " + Fixed(seconds) + " s; disagreements with the model: " +
+               std::to_string(disagreements));
+    }
+
+    // Grid-cube table with 2.5-unit cubes, as the programs build it.
+    CIndexer grid(gridFile);
+    grid.SetDims(Vector3D<float>(2.5f, 2.5f, 2.5f));
+    model.SetIndexer(grid);
+    start = Clock::now();
+    model.CalculateFibersInsideCubics();
+    Report("  grid-cube table (" + std::to_string(grid.GetSize().x) + " x " + std::to_string(grid.GetSize().y) +
+           " x " + std::to_string(grid.GetSize().z) + " cubes of 2.5) " + Fixed(Seconds(start, Clock::now())) + " s");
+    Report("  peak memory after the cube table " + std::to_string(PeakKiB() / 1024) + " MiB");
+
+    // The candidates of a prediction run: the 4-ring of every landmark vertex.
+    std::vector<std::vector<int>> candidates;
+    for (int vertex : generator.TrueROIVertices()) {
+        std::list<int> ring;
+        model.GetSurface().GetNeighboringPointsOfPoint(vertex, ring, 4);
+        candidates.emplace_back(ring.begin(), ring.end());
+    }
+
+    CTraceMap map;
+    map.SetFiber(&model.GetFibers());
+    std::vector<float> cold, warm;
+    ReportPass("per-triangle bundles, cold", TracePass(model, map, candidates, false, cold));
+    ReportPass("per-triangle bundles, warm", TracePass(model, map, candidates, false, warm));
+    ReportPass("grid-cube bundles, first pass", TracePass(model, map, candidates, true, cold));
+    ReportPass("grid-cube bundles, warm", TracePass(model, map, candidates, true, warm));
+    float sum = 0;
+    for (float v : warm) sum += v;
+    Report("  feature checksum " + Fixed(sum, 6) + "; peak memory " + std::to_string(PeakKiB() / 1024) + " MiB");
+    return 0;
+}

@@ -1,0 +1,124 @@
+#ifndef ZRN_TESTS_JOINT_JOINTTESTSUPPORT_H
+#define ZRN_TESTS_JOINT_JOINTTESTSUPPORT_H
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <array>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace joint_test
+{
+
+// A fresh directory per test, so that tests run in parallel and never write
+// into the working directory. Death tests re-run the test binary, since VTK's
+// filters leave threads behind.
+class TempDirTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        std::string pattern = ::testing::TempDir() + "zrn-joint-XXXXXX";
+        ASSERT_NE(mkdtemp(&pattern[0]), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override
+    {
+        std::string command = "rm -rf '" + dir + "'";
+        ASSERT_EQ(system(command.c_str()), 0);
+    }
+
+    std::string Path(const std::string& name) const { return dir + "/" + name; }
+    std::string Write(const std::string& name, const std::string& content) const
+    {
+        std::ofstream out(Path(name), std::ios::binary);
+        out << content;
+        return Path(name);
+    }
+    static std::string Read(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream content;
+        content << in.rdbuf();
+        return content.str();
+    }
+    static bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+    std::string dir;
+};
+
+// Inside a death statement: what the code prints on the standard output goes
+// to the error stream, where the death test's pattern looks.
+inline void StdoutToStderr()
+{
+    fflush(stdout);
+    dup2(STDERR_FILENO, STDOUT_FILENO);
+}
+
+using Point = std::array<float, 3>;
+using Triangle = std::array<int, 3>;
+
+// A surface file in the surface model's own ASCII layout (one vertex and one
+// triangle per line), with a "SulciORGyri" block when folding is given.
+inline std::string SurfaceText(const std::vector<Point>& points, const std::vector<Triangle>& triangles,
+                               const std::vector<float>& folding = {})
+{
+    std::ostringstream out;
+    out.precision(9); // every float exactly
+    out << "# vtk DataFile Version 2.0\nBrain surface \nASCII\nDATASET POLYDATA\n";
+    out << "POINTS " << points.size() << " FLOAT\n";
+    for (const Point& p : points) out << p[0] << " " << p[1] << " " << p[2] << "\n";
+    out << "POLYGONS " << triangles.size() << " " << 4 * triangles.size() << "\n";
+    for (const Triangle& t : triangles) out << "3 " << t[0] << " " << t[1] << " " << t[2] << "\n";
+    if (!folding.empty()) {
+        out << "POINT_DATA " << points.size() << "\n";
+        out << "SCALARS SulciORGyri float\n LOOKUP_TABLE default\n";
+        for (float f : folding) out << f << "\n";
+    }
+    return out.str();
+}
+
+// An ASCII fibre file; fibre f is the list of its point ids.
+inline std::string FiberText(const std::vector<Point>& points, const std::vector<std::vector<int>>& fibers)
+{
+    std::ostringstream out;
+    out.precision(9); // every float exactly
+    out << "# vtk DataFile Version 2.0\nall fibers\nASCII\nDATASET POLYDATA\n";
+    out << "POINTS " << points.size() << " float\n";
+    for (const Point& p : points) out << p[0] << " " << p[1] << " " << p[2] << "\n";
+    std::size_t total = 0;
+    for (const auto& f : fibers) total += f.size() + 1;
+    out << "LINES " << fibers.size() << " " << total << "\n";
+    for (const auto& f : fibers) {
+        out << f.size() << " ";
+        for (int id : f) out << id << " ";
+        out << "\n";
+    }
+    return out.str();
+}
+
+// Fibres given as point lists, stored with consecutive point ids.
+inline std::string FiberTextFromPolylines(const std::vector<std::vector<Point>>& polylines)
+{
+    std::vector<Point> points;
+    std::vector<std::vector<int>> fibers;
+    for (const auto& line : polylines) {
+        std::vector<int> ids;
+        for (const Point& p : line) {
+            ids.push_back(static_cast<int>(points.size()));
+            points.push_back(p);
+        }
+        fibers.push_back(ids);
+    }
+    return FiberText(points, fibers);
+}
+
+} // namespace joint_test
+
+#endif

@@ -1,0 +1,375 @@
+// The checked legacy polydata loader: files written by VTK itself pass in
+// every layout, damaged and hostile files are refused with a description
+// before VTK sees them.
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include <vtkBitArray.h>
+#include <vtkCellArray.h>
+#include <vtkCellData.h>
+#include <vtkCharArray.h>
+#include <vtkDataWriter.h>
+#include <vtkDoubleArray.h>
+#include <vtkFieldData.h>
+#include <vtkFloatArray.h>
+#include <vtkIdTypeArray.h>
+#include <vtkIntArray.h>
+#include <vtkLongArray.h>
+#include <vtkNew.h>
+#include <vtkPointData.h>
+#include <vtkPoints.h>
+#include <vtkPolyData.h>
+#include <vtkPolyDataWriter.h>
+#include <vtkUnsignedCharArray.h>
+#include <vtkUnsignedShortArray.h>
+
+#include "legacyPolyData.h"
+#include "modelsTestSupport.h"
+
+using ZrnTest::BigEndianFloats;
+using ZrnTest::BigEndianInt64s;
+using ZrnTest::BigEndianInts;
+using ZrnTest::TempDir;
+using ZrnTest::WriteFile;
+
+namespace
+{
+
+const char* kAsciiHeader = "# vtk DataFile Version 4.2\ntitle\nASCII\nDATASET POLYDATA\n";
+const char* kAscii51Header = "# vtk DataFile Version 5.1\ntitle\nASCII\nDATASET POLYDATA\n";
+const char* kFourPoints = "POINTS 4 float\n0 0 0 1 0 0 0 1 0 1 1 0\n";
+
+template <class ArrayType>
+void AddArray(vtkFieldData* data, const char* name, int components, int tuples)
+{
+    vtkNew<ArrayType> array;
+    array->SetName(name);
+    array->SetNumberOfComponents(components);
+    array->SetNumberOfTuples(tuples);
+    for (int i = 0; i < tuples * components; ++i)
+        array->SetVariantValue(i, vtkVariant(i % 2));
+    data->AddArray(array);
+}
+
+// Six points, a vertex, a line, two polygons and a strip, with one array of
+// each attribute kind and several field array types.
+vtkSmartPointer<vtkPolyData> RichPolyData()
+{
+    auto polyData = vtkSmartPointer<vtkPolyData>::New();
+    vtkNew<vtkPoints> points;
+    for (int i = 0; i < 6; ++i)
+        points->InsertNextPoint(i, i * 0.5, -i);
+    polyData->SetPoints(points);
+    vtkNew<vtkCellArray> verts, lines, polys, strips;
+    const vtkIdType vert[] = {0}, line[] = {0, 1, 2}, tri[] = {0, 1, 2}, quad[] = {2, 3, 4, 5}, strip[] = {1, 2, 3, 4};
+    verts->InsertNextCell(1, vert);
+    lines->InsertNextCell(3, line);
+    polys->InsertNextCell(3, tri);
+    polys->InsertNextCell(4, quad);
+    strips->InsertNextCell(4, strip);
+    polyData->SetVerts(verts);
+    polyData->SetLines(lines);
+    polyData->SetPolys(polys);
+    polyData->SetStrips(strips);
+
+    vtkPointData* pd = polyData->GetPointData();
+    vtkNew<vtkFloatArray> scalars;
+    scalars->SetName("s");
+    for (int i = 0; i < 6; ++i)
+        scalars->InsertNextValue(i * 1.5f);
+    pd->SetScalars(scalars);
+    vtkNew<vtkDoubleArray> vectors;
+    vectors->SetName("v");
+    vectors->SetNumberOfComponents(3);
+    for (int i = 0; i < 6; ++i)
+        vectors->InsertNextTuple3(i, -i, 0.25);
+    pd->SetVectors(vectors);
+    vtkNew<vtkFloatArray> normals;
+    normals->SetName("n");
+    normals->SetNumberOfComponents(3);
+    for (int i = 0; i < 6; ++i)
+        normals->InsertNextTuple3(0, 0, 1);
+    normals->SetComponentName(0, "nx");
+    double range[2];
+    normals->GetRange(range, -1); // leaves an information key the writer saves
+    pd->SetNormals(normals);
+    vtkNew<vtkFloatArray> tcoords;
+    tcoords->SetName("t");
+    tcoords->SetNumberOfComponents(2);
+    for (int i = 0; i < 6; ++i)
+        tcoords->InsertNextTuple2(0.1 * i, 0.2);
+    pd->SetTCoords(tcoords);
+    vtkNew<vtkFloatArray> tensors;
+    tensors->SetName("T");
+    tensors->SetNumberOfComponents(9);
+    for (int i = 0; i < 6; ++i)
+        for (int k = 0; k < 9; ++k)
+            tensors->InsertNextValue(k);
+    pd->SetTensors(tensors);
+    AddArray<vtkUnsignedShortArray>(pd, "us", 1, 6);
+    AddArray<vtkLongArray>(pd, "l", 2, 6);
+    AddArray<vtkIdTypeArray>(pd, "id", 1, 6);
+    AddArray<vtkBitArray>(pd, "bits", 1, 6);
+    AddArray<vtkCharArray>(pd, "c", 1, 6);
+
+    vtkCellData* cd = polyData->GetCellData();
+    vtkNew<vtkUnsignedCharArray> colors;
+    colors->SetName("rgba");
+    colors->SetNumberOfComponents(4);
+    for (int i = 0; i < 5; ++i)
+        colors->InsertNextTuple4(10 * i, 20, 30, 255);
+    cd->SetScalars(colors);
+    AddArray<vtkIntArray>(cd, "ci", 1, 5);
+    AddArray<vtkDoubleArray>(polyData->GetFieldData(), "fd", 1, 2);
+    return polyData;
+}
+
+struct WriterVariant
+{
+    const char* name;
+    bool binary;
+    bool classicLayout;
+};
+
+void PrintTo(const WriterVariant& v, std::ostream* out)
+{
+    *out << v.name;
+}
+
+class CheckVtkWritten : public ::testing::TestWithParam<WriterVariant>
+{
+};
+
+TEST_P(CheckVtkWritten, AcceptsAndReadsEveryArray)
+{
+    TempDir dir;
+    const std::string path = dir.Path("rich.vtk");
+    vtkNew<vtkPolyDataWriter> writer;
+    writer->SetInputData(RichPolyData());
+    writer->SetFileName(path.c_str());
+    if (GetParam().binary)
+        writer->SetFileTypeToBinary();
+    if (GetParam().classicLayout)
+        writer->SetFileVersion(vtkDataWriter::VTK_LEGACY_READER_VERSION_4_2);
+    ASSERT_EQ(writer->Write(), 1);
+
+    std::string problem;
+    EXPECT_TRUE(ZRN::CheckLegacyPolyDataFile(path, problem)) << problem;
+    vtkSmartPointer<vtkPolyData> read = ZRN::ReadCheckedPolyData(path, problem, true);
+    ASSERT_TRUE(read) << problem;
+    EXPECT_EQ(read->GetNumberOfPoints(), 6);
+    EXPECT_EQ(read->GetNumberOfCells(), 5);
+    EXPECT_EQ(read->GetNumberOfPolys(), 2);
+    EXPECT_EQ(read->GetPointData()->GetNumberOfArrays(), 10);
+    EXPECT_EQ(read->GetCellData()->GetNumberOfArrays(), 2);
+    EXPECT_EQ(read->GetFieldData()->GetNumberOfArrays(), 1);
+    EXPECT_STREQ(read->GetPointData()->GetNormals()->GetComponentName(0), "nx");
+}
+
+INSTANTIATE_TEST_SUITE_P(AllLayouts, CheckVtkWritten,
+                         ::testing::Values(WriterVariant{"Ascii51", false, false}, WriterVariant{"Binary51", true, false},
+                                           WriterVariant{"Ascii42", false, true}, WriterVariant{"Binary42", true, true}),
+                         [](const ::testing::TestParamInfo<WriterVariant>& info) { return info.param.name; });
+
+struct TextCase
+{
+    const char* name;
+    std::string content;
+    const char* problem; // empty: the file must pass
+    long long points;
+    long long cells;
+};
+
+std::string TruncatedPoints()
+{
+    std::ostringstream text;
+    text << kAsciiHeader << "POINTS 1000 float\n";
+    for (int i = 0; i < 312; ++i)
+        text << i << " 0 0\n";
+    return text.str();
+}
+
+std::vector<TextCase> TextCases()
+{
+    const std::string h = kAsciiHeader, h51 = kAscii51Header, p = kFourPoints;
+    return {
+        {"EmptyFile", "", "empty file", 0, 0},
+        {"NotLegacy", "hello\n", "not a legacy VTK file", 0, 0},
+        {"NoTitle", "# vtk DataFile Version 4.2", "header truncated", 0, 0},
+        {"BadFileType", "# vtk DataFile Version 4.2\nt\nUTF8\nDATASET POLYDATA\n", "must be ASCII or BINARY", 0, 0},
+        {"OtherDataset", "# vtk DataFile Version 4.2\nt\nASCII\nDATASET STRUCTURED_POINTS\n", "not POLYDATA", 0, 0},
+        {"PointsTruncated", TruncatedPoints(), "POINTS block truncated: declared 1000 points, file holds 312", 0, 0},
+        {"NegativePoints", h + "POINTS -1 float\n", "bad number of points '-1'", 0, 0},
+        {"HugePoints", h + "POINTS 3000000000 float\n0 0 0\n", "does not fit in int", 0, 0},
+        {"NanCoordinate", h + "POINTS 1 float\n0 nan 0\n", "POINTS: bad value 'nan'", 0, 0},
+        {"FloatOverflow", h + "POINTS 1 float\n0 1e39 0\n", "POINTS: bad value '1e39'", 0, 0},
+        {"GluedNumbers", h + "POINTS 1 float\n0 1-2\n", "POINTS: bad value '1-2'", 0, 0},
+        {"IntegerPoints", h + "POINTS 1 int\n0 1 2\n", "unsupported data type 'int'", 0, 0},
+        {"PolygonOfTwo", h + p + "POLYGONS 1 3\n2 0 1\n", "has 2 point ids, at least 3 needed", 0, 0},
+        {"LineOfOne", h + p + "LINES 1 2\n1 0\n", "has 1 point ids, at least 2 needed", 0, 0},
+        {"IdOutOfRange", h + p + "POLYGONS 1 4\n3 0 1 7\n", "point id 7 out of range: the file has 4 points", 0, 0},
+        {"NegativeId", h + p + "POLYGONS 1 4\n3 0 -1 2\n", "negative point id -1", 0, 0},
+        {"CellPastSize", h + p + "POLYGONS 2 7\n3 0 1 2\n3 1 2\n", "runs past the declared size", 0, 0},
+        {"FewerCells", h + p + "POLYGONS 3 8\n3 0 1 2\n3 1 2 3\n", "declared 3 cells, size 8 holds 2", 0, 0},
+        {"CellsTruncated", h + p + "POLYGONS 2 8\n3 0 1 2\n3 1\n", "POLYGONS block truncated", 0, 0},
+        {"IdsBeforePoints", h + "POLYGONS 1 4\n3 0 1 2\n", "no POINTS block", 0, 0},
+        {"SecondPoints", h + p + p, "second POINTS block", 0, 0},
+        {"UnknownKeyword", h + p + "POLYLINES 1 3\n2 0 1\n", "unknown keyword 'POLYLINES'", 0, 0},
+        {"LongWord", h + p + "POINT_DATA 4\nSCALARS " + std::string(300, 'n') + " float\n", "more than 255", 0, 0},
+        {"Offsets51NotZero", h51 + p + "POLYGONS 2 3\nOFFSETS vtktypeint64\n1 3\nCONNECTIVITY vtktypeint64\n0 1 2\n",
+         "first offset is 1", 0, 0},
+        {"Offsets51Short", h51 + p + "POLYGONS 3 5\nOFFSETS vtktypeint64\n0 3 5\nCONNECTIVITY vtktypeint64\n0 1 2 3 0\n",
+         "cell 1 has 2 point ids, at least 3 needed", 0, 0},
+        {"Offsets51Beyond", h51 + p + "POLYGONS 2 3\nOFFSETS vtktypeint64\n0 4\nCONNECTIVITY vtktypeint64\n0 1 2\n",
+         "beyond the declared connectivity size 3", 0, 0},
+        {"Offsets51LastShort", h51 + p + "LINES 2 4\nOFFSETS vtktypeint64\n0 3\nCONNECTIVITY vtktypeint64\n0 1 2 3\n",
+         "last offset 3 differs", 0, 0},
+        {"Offsets51MixedTypes", h51 + p + "LINES 2 2\nOFFSETS int\n0 2\nCONNECTIVITY vtktypeint64\n0 1\n",
+         "different data types", 0, 0},
+        {"Offsets51FloatType", h51 + p + "LINES 2 2\nOFFSETS float\n0 2\nCONNECTIVITY float\n0 1\n",
+         "unsupported data type 'float'", 0, 0},
+        {"Offsets51Missing", h51 + p + "LINES 2 2\n2 0 1\n", "expected OFFSETS", 0, 0},
+        {"PointDataCount", h + p + "POINT_DATA 5\n", "POINT_DATA 5 does not match the 4 points", 0, 0},
+        {"CellDataCount", h + p + "POLYGONS 1 4\n3 0 1 2\nPOINT_DATA 4\nCELL_DATA 2\n",
+         "CELL_DATA 2 does not match the 1 cells", 0, 0},
+        {"SecondPointData", h + p + "POINT_DATA 4\nPOINT_DATA 4\n", "second POINT_DATA", 0, 0},
+        {"ScalarsTruncated", h + p + "POINT_DATA 4\nSCALARS s float\nLOOKUP_TABLE default\n1 2\n",
+         "SCALARS s block truncated: declared 4 tuples, file holds 2", 0, 0},
+        {"ScalarsNoTable", h + p + "POINT_DATA 4\nSCALARS s float\n1 2 3 4\n", "expected LOOKUP_TABLE", 0, 0},
+        {"ColorsTruncated", h + p + "POINT_DATA 4\nCOLOR_SCALARS c 3\n0 0 0 1 1 1\n",
+         "COLOR_SCALARS c block truncated: declared 4 tuples, file holds 2", 0, 0},
+        {"UnsignedNegative", h + p + "POINT_DATA 4\nSCALARS s unsigned_char\nLOOKUP_TABLE default\n1 -2 3 4\n",
+         "bad value '-2'", 0, 0},
+        {"StringField", h + p + "POINT_DATA 4\nFIELD f 1\nnames 1 4 string\na b c d\n", "unsupported data type 'string'",
+         0, 0},
+        {"FieldTuples", h + p + "POINT_DATA 4\nFIELD f 1\nx 1 3 float\n1 2 3\n", "3 tuples, 4 expected", 0, 0},
+        {"TextureDimension", h + p + "POINT_DATA 4\nTEXTURE_COORDINATES t 4 float\n", "outside 1..3", 0, 0},
+        {"UnknownAttribute", h + p + "POINT_DATA 4\nWEIGHTS w float\n", "unknown POINT_DATA keyword 'WEIGHTS'", 0, 0},
+        {"MetadataUnknownKey",
+         h + p + "POINT_DATA 4\nSCALARS s float\nLOOKUP_TABLE default\n1 2 3 4\nMETADATA\nINFORMATION 1\n"
+                 "NAME FOO LOCATION vtkDataArray\nDATA 1\n\n",
+         "unsupported information key 'vtkDataArray::FOO'", 0, 0},
+        {"MetadataMalformedRange",
+         h + p + "POINT_DATA 4\nSCALARS s float\nLOOKUP_TABLE default\n1 2 3 4\nMETADATA\nINFORMATION 1\n"
+                 "NAME L2_NORM_RANGE LOCATION vtkDataArray\nDATA 2000000000 1 1\n\n",
+         "bad L2_NORM_RANGE entry", 0, 0},
+        {"MetadataShortNames",
+         h + p + "POINT_DATA 4\nVECTORS v float\n0 0 0 0 0 0 0 0 0 0 0 0\nMETADATA\nCOMPONENT_NAMES\na\nb\n"
+                 "SCALARS s float\nLOOKUP_TABLE default\n1 2 3 4\n",
+         "unsupported line 'LOOKUP_TABLE default'", 0, 0},
+        // Files VTK reads completely:
+        {"EmptyPolyData", h, "", 0, 0},
+        {"OnlyPoints", h + p, "", 4, 0},
+        {"EmptyLines", h + p + "LINES 0 0\nPOLYGONS 1 4\n3 0 1 2\n", "", 4, 1},
+        {"KeywordAfterData", h + "POINTS 3 float\n0 0 0 1 0 0 0 1 0 POLYGONS 1 4\n3 0 1 2\n", "", 3, 1},
+        {"UnderflowIsZero", h + "POINTS 1 float\n1e-50 +2 -0.\n", "", 1, 0},
+        {"MetadataAfterArray",
+         h + p + "POINT_DATA 4\nSCALARS s float 1\nLOOKUP_TABLE default\n1 2 3 4 \n\nMETADATA\nCOMPONENT_NAMES\n\n"
+                 "INFORMATION 1\nNAME L2_NORM_RANGE LOCATION vtkDataArray\nDATA 2 1 4 \n\nVECTORS v float\n"
+                 "0 0 0 0 0 0 0 0 0 0 0 0\n",
+         "", 4, 0},
+        {"Offsets51Int32", h51 + p + "LINES 3 5\nOFFSETS int\n0 3 5\nCONNECTIVITY int\n0 1 2 3 0\n", "", 4, 2},
+        {"LookupTableBlock",
+         h + p + "POINT_DATA 4\nSCALARS s float\nLOOKUP_TABLE lut\n0 1 0 1\nLOOKUP_TABLE lut 2\n0 0 0 1 1 1 1 1\n", "", 4,
+         0},
+    };
+}
+
+void PrintTo(const TextCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class CheckTextFile : public ::testing::TestWithParam<TextCase>
+{
+};
+
+TEST_P(CheckTextFile, AcceptsOrNamesTheProblem)
+{
+    const TextCase& c = GetParam();
+    std::string problem;
+    const bool good = ZRN::CheckLegacyPolyDataBuffer(c.content.data(), c.content.size(), problem);
+    if (*c.problem)
+    {
+        EXPECT_FALSE(good);
+        EXPECT_NE(problem.find(c.problem), std::string::npos) << "problem: " << problem;
+        return;
+    }
+    ASSERT_TRUE(good) << problem;
+    // VTK's own reader delivers what the check counted.
+    TempDir dir;
+    WriteFile(dir.Path("f.vtk"), c.content);
+    vtkSmartPointer<vtkPolyData> read = ZRN::ReadCheckedPolyData(dir.Path("f.vtk"), problem, true);
+    ASSERT_TRUE(read) << problem;
+    EXPECT_EQ(read->GetNumberOfPoints(), c.points);
+    EXPECT_EQ(read->GetNumberOfCells(), c.cells);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CheckTextFile, ::testing::ValuesIn(TextCases()),
+                         [](const ::testing::TestParamInfo<TextCase>& info) { return info.param.name; });
+
+std::string BinaryHeader(const char* version)
+{
+    return std::string("# vtk DataFile Version ") + version + "\ntitle\nBINARY\nDATASET POLYDATA\n";
+}
+
+TEST(CheckBinaryFile, CountsBytesAndChecksValues)
+{
+    const std::string points = "POINTS 3 float\n" + BigEndianFloats({0, 0, 0, 1, 0, 0, 0, 1, 0}) + "\n";
+    const std::string classic = BinaryHeader("4.2") + points + "POLYGONS 1 4\n";
+    const std::string offsets = BinaryHeader("5.1") + points + "POLYGONS 2 3\nOFFSETS vtktypeint64\n" +
+                                BigEndianInt64s({0, 3}) + "\nCONNECTIVITY vtktypeint64\n";
+    struct
+    {
+        std::string content;
+        const char* problem;
+    } cases[] = {
+        {classic + BigEndianInts({3, 0, 1, 2}) + "\n", ""},
+        {offsets + BigEndianInt64s({0, 1, 2}) + "\n", ""},
+        {BinaryHeader("4.2") + "POINTS 3 float\n" + BigEndianFloats({0, 0, 0, 1}),
+         "POINTS block truncated: declared 3 points, file holds 1"},
+        {BinaryHeader("4.2") + "POINTS 1 float\n" + BigEndianFloats({0, std::numeric_limits<float>::infinity(), 0}),
+         "coordinate 2 of 3 is not finite"},
+        {BinaryHeader("4.2") + "POINTS 1 float junk\n" + BigEndianFloats({0, 0, 0}), "unexpected text 'junk'"},
+        {classic + BigEndianInts({3, 0, 1, 3}) + "\n", "point id 3 out of range"},
+        {classic + BigEndianInts({2, 0, 1, 2}) + "\n", "has 2 point ids"},
+        {classic + BigEndianInts({3, 0}), "POLYGONS block truncated: declared 4 values, file holds 2"},
+        {offsets + BigEndianInt64s({0, 1, 5}) + "\n", "point id 5 out of range"},
+        {offsets + BigEndianInt64s({0, -1, 2}) + "\n", "negative point id -1"},
+        {offsets + BigEndianInt64s({0, 1}), "CONNECTIVITY block truncated"},
+    };
+    for (const auto& c : cases)
+    {
+        std::string problem;
+        const bool good = ZRN::CheckLegacyPolyDataBuffer(c.content.data(), c.content.size(), problem);
+        EXPECT_EQ(good, !*c.problem) << problem;
+        if (*c.problem)
+        {
+            EXPECT_NE(problem.find(c.problem), std::string::npos) << "problem: " << problem;
+        }
+    }
+}
+
+TEST(CheckedLoader, FileProblemsAndTheFatalForm)
+{
+    TempDir dir;
+    std::string problem;
+    EXPECT_FALSE(ZRN::CheckLegacyPolyDataFile(dir.Path("missing.vtk"), problem));
+    EXPECT_EQ(problem, "cannot open the file (No such file or directory)");
+    EXPECT_FALSE(ZRN::CheckLegacyPolyDataFile(dir.Path(""), problem));
+    EXPECT_EQ(problem, "not a regular file");
+    EXPECT_FALSE(ZRN::ReadCheckedPolyData(dir.Path("missing.vtk"), problem, false));
+
+    WriteFile(dir.Path("bad.vtk"), std::string(kAsciiHeader) + "POINTS 2 float\n0 0 0\n");
+    const ZrnTest::ChildResult child =
+        ZrnTest::RunInChild([&] { ZRN::ReadCheckedPolyDataOrExit(dir.Path("bad.vtk"), false); });
+    EXPECT_TRUE(child.exited);
+    EXPECT_EQ(child.exitCode, 1);
+    EXPECT_EQ(child.err, "Can not read polydata file " + dir.Path("bad.vtk") +
+                             ": POINTS block truncated: declared 2 points, file holds 1\n");
+    EXPECT_EQ(child.out, "");
+}
+
+} // namespace

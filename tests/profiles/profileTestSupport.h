@@ -1,0 +1,152 @@
+#ifndef TESTS_PROFILES_PROFILETESTSUPPORT_H
+#define TESTS_PROFILES_PROFILETESTSUPPORT_H
+
+// What the profile-generator tests share: a temporary working directory per
+// test, file helpers, the program's own progress lines, and the fibre-bundle
+// files read back through VTK's own legacy reader.
+
+#include <dirent.h>
+#include <stdlib.h>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <vtkCellArray.h>
+#include <vtkNew.h>
+#include <vtkPoints.h>
+#include <vtkPolyData.h>
+#include <vtkPolyDataReader.h>
+
+#include "runProgram.h"
+
+namespace ProfileTest
+{
+
+class WorkDirTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::string pattern = testing::TempDir() + "zrn-profiles-XXXXXX";
+        ASSERT_NE(mkdtemp(&pattern[0]), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override
+    {
+        if (dir.empty())
+            return;
+        const std::string command = "rm -rf '" + dir + "'";
+        ASSERT_EQ(system(command.c_str()), 0);
+        dir.clear();
+    }
+
+public:
+    std::string Path(const std::string& name) const { return dir + "/" + name; }
+    void Write(const std::string& name, const std::string& text) const
+    {
+        std::ofstream out(Path(name), std::ios::binary);
+        out << text;
+    }
+    std::string Read(const std::string& name) const
+    {
+        std::ifstream in(Path(name), std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    bool Exists(const std::string& name) const { return std::ifstream(Path(name)).good(); }
+
+    // The names of the bundle files the run left in the working directory.
+    std::set<std::string> BundleFiles() const
+    {
+        std::set<std::string> names;
+        if (DIR* d = opendir(dir.c_str()))
+        {
+            while (dirent* entry = readdir(d))
+            {
+                const std::string name = entry->d_name;
+                if (name.rfind("fiber.roi.", 0) == 0)
+                    names.insert(name);
+            }
+            closedir(d);
+        }
+        return names;
+    }
+
+    ProgramRun Run(const std::string& program, const std::vector<std::string>& args) const
+    {
+        return RunProgram(program, args, dir);
+    }
+
+    std::string dir;
+};
+
+inline int CountLines(const std::string& text)
+{
+    int lines = 0;
+    for (char c : text)
+        lines += c == '\n';
+    return lines;
+}
+
+// The lines the generators print themselves, in order; what the library
+// prints while it builds the models is left out.
+inline std::string OwnLines(const std::string& out)
+{
+    static const char* const kOwn[] = {"all surfs: ", "all fibers: ", "**************************************",
+                                       "building joint model : ", "roi number : ", "subject number :", "index: "};
+    std::istringstream in(out);
+    std::string line, kept;
+    while (std::getline(in, line))
+        for (const char* own : kOwn)
+            if (line.rfind(own, 0) == 0)
+            {
+                kept += line + "\n";
+                break;
+            }
+    return kept;
+}
+
+// Whether the stop printed exactly one line of its own after the last
+// progress line, holding `fragment`.
+inline bool StoppedWith(const ProgramRun& run, const std::string& fragment)
+{
+    const std::string& out = run.out;
+    if (out.empty() || out.back() != '\n')
+        return false;
+    const std::size_t start = out.find_last_of('\n', out.size() - 2);
+    const std::string last = out.substr(start == std::string::npos ? 0 : start + 1);
+    return run.status == 1 && last.find(fragment) != std::string::npos && CountLines(last) == 1;
+}
+
+struct BundleCounts
+{
+    bool read = false;
+    long points = -1;
+    long lines = -1;
+};
+
+inline BundleCounts ReadBundle(const std::string& fileName, vtkPolyData* copy = nullptr)
+{
+    vtkNew<vtkPolyDataReader> reader;
+    reader->SetFileName(fileName.c_str());
+    reader->Update();
+    BundleCounts counts;
+    vtkPolyData* data = reader->GetOutput();
+    if (reader->GetErrorCode() != 0 || data == nullptr)
+        return counts;
+    counts.read = true;
+    counts.points = data->GetNumberOfPoints();
+    counts.lines = data->GetNumberOfLines();
+    if (copy != nullptr)
+        copy->DeepCopy(data);
+    return counts;
+}
+
+} // namespace ProfileTest
+
+#endif

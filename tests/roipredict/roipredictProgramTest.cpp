@@ -1,0 +1,368 @@
+// roipredict run as users run it, on the hand-made strip subject of
+// stripFixture.h, whose winners are worked out in the comments below.
+
+#include <regex>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "runProgram.h"
+#include "stripFixture.h"
+
+using namespace StripFixture;
+
+namespace
+{
+
+const std::string kProgram = ROIPREDICT_BINARY;
+
+bool Exists(const std::string& name)
+{
+    struct stat st;
+    return stat(name.c_str(), &st) == 0;
+}
+
+// Only the program's own progress lines, in order.
+std::string OwnLines(const std::string& out)
+{
+    std::istringstream in(out);
+    std::string line, kept;
+    while (std::getline(in, line))
+        if (line.rfind("prediction index :", 0) == 0 || line == "save results.." || line.rfind("time taken : ", 0) == 0)
+            kept += line + "\n";
+    return kept;
+}
+
+std::string ZeroRow()
+{
+    return FeatureRow(std::vector<float>(144, 0.0f));
+}
+
+// Three ROIs:
+//  0: model coordinate (5, 0, 0), centre vertex 10, the pole feature (a bundle of
+//     fibre Z alone matches it exactly). Its 4-ring, in ring order, is
+//     8 9 11 12 | 6 7 13 14 | 4 5 15 16 | 2 3 17 18.
+//  1: (50, 50, 0), centre the isolated vertex 32: no candidate.
+//  2: (0.1, 0.2, 0), centre vertex 0, an all-zero feature (an empty bundle
+//     matches it exactly). Its 4-ring is 2 1 | 3 4 | 5 6 | 7 8.
+class RoipredictRun : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        dir = MakeTempDir();
+        WriteFile(dir + "/surf.vtk", SurfaceText());
+        WriteFile(dir + "/fibers.vtk", FibersText());
+        WriteFile(dir + "/strip.mhd", GridText());
+        WriteFile(dir + "/features.mdl", FeatureRow(PoleFeature()) + ZeroRow() + ZeroRow());
+        WriteFile(dir + "/coords.mdl", "5 0 0 \n50 50 0 \n0.1 0.2 0 \n");
+        WriteFile(dir + "/rois.mat", "1 2 \n3 4 \n5 6 \n");
+    }
+
+    ProgramRun Run(const std::vector<std::string>& options, const std::string& features = "features.mdl",
+                   const std::string& coords = "coords.mdl")
+    {
+        std::vector<std::string> args = {features, coords, "surf.vtk", "fibers.vtk", dir + "/out"};
+        args.insert(args.end(), options.begin(), options.end());
+        return RunProgram(kProgram, args, dir);
+    }
+
+    std::string Output(const std::string& ending) { return ReadFile(dir + "/out" + ending); }
+
+    bool AnyOutput()
+    {
+        return Exists(dir + "/out.allMat") || Exists(dir + "/out.spaceDis") || Exists(dir + "/out.featureDis");
+    }
+
+    std::string dir;
+};
+
+struct ResultCase
+{
+    const char* name;
+    std::vector<std::string> options;
+    const char* candidates; // the "prediction index" lines
+    const char* allMat;
+    const char* spaceDis;
+    const char* featureDis;
+};
+
+void PrintTo(const ResultCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// Per-triangle bundles: Z lies in the bundle of vertices 0..6 (radius 1),
+// 0..8 (radius 2), 0..10 (radius 3); X in that of 12..18, 10..20, 8..22.
+const ResultCase kResultCases[] = {
+    // Radius 3. ROI 0: 8 9 hold Z and X, 11 12 X alone, 6 Z alone: 6 wins at
+    // distance 0, 2 from (5, 0, 0); 4 5 2 3 tie with it later. ROI 2: every
+    // candidate holds Z (distance 1): the first, 2, wins.
+    {"Defaults", {"-r", "rois.mat"},
+     "prediction index :0 candis: 16\nprediction index :1 candis: 0\nprediction index :2 candis: 8\n",
+     "1 2 6 \n3 4 -1 \n5 6 2 \n", "2\n-1\n0.921954\n", "0\n1e+08\n1\n"},
+    // Radius 1. ROI 2: 2 1 3 4 5 6 hold Z, 7 is the first empty bundle.
+    {"BundleRadius1", {"-r", "rois.mat", "-R", "1"},
+     "prediction index :0 candis: 16\nprediction index :1 candis: 0\nprediction index :2 candis: 8\n",
+     "1 2 6 \n3 4 -1 \n5 6 7 \n", "2\n-1\n3.00832\n", "0\n1e+08\n0\n"},
+    // Radius 2. ROI 0: the first candidate, 8, already holds Z alone.
+    {"BundleRadius2", {"-r", "rois.mat", "-R", "2"},
+     "prediction index :0 candis: 16\nprediction index :1 candis: 0\nprediction index :2 candis: 8\n",
+     "1 2 8 \n3 4 -1 \n5 6 2 \n", "1\n-1\n0.921954\n", "0\n1e+08\n1\n"},
+    // One search ring. ROI 0: 8 (Z and X: X counts in 4 entries, so the
+    // distance is 2 * 4 / 16) beats 11 and 12 (X alone, distance 2).
+    {"SearchScope1", {"-r", "rois.mat", "-s", "1"},
+     "prediction index :0 candis: 4\nprediction index :1 candis: 0\nprediction index :2 candis: 2\n",
+     "1 2 8 \n3 4 -1 \n5 6 2 \n", "1\n-1\n0.921954\n", "0.5\n1e+08\n1\n"},
+    // Grid cubes, radius 1: a bundle holds the fibres of the cubes of the ring-1
+    // vertices. ROI 0: 8 9 11 6 7 empty, 12 13 14 X, 4 (neighbour 2 and 3 in
+    // cube 0) Z alone. ROI 2: 2 1 3 4 5 reach cube 0, 6 is the first empty one.
+    {"GridCubes", {"-r", "rois.mat", "-R", "1", "-M", "strip.mhd"},
+     "prediction index :0 candis: 16\nprediction index :1 candis: 0\nprediction index :2 candis: 8\n",
+     "1 2 4 \n3 4 -1 \n5 6 6 \n", "3\n-1\n2.90689\n", "0\n1e+08\n0\n"},
+    // "-h" changes nothing; a repeated option takes its last value.
+    {"HelpAndRepeatedOption", {"-h", "-r", "none.mat", "-s", "1", "-r", "rois.mat", "-s", "4"},
+     "prediction index :0 candis: 16\nprediction index :1 candis: 0\nprediction index :2 candis: 8\n",
+     "1 2 6 \n3 4 -1 \n5 6 2 \n", "2\n-1\n0.921954\n", "0\n1e+08\n1\n"},
+};
+
+class RoipredictResults : public RoipredictRun, public testing::WithParamInterface<ResultCase>
+{
+};
+
+TEST_P(RoipredictResults, WritesTheExpectedFilesAndLines)
+{
+    const ResultCase& c = GetParam();
+    const ProgramRun run = Run(c.options);
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(Output(".allMat"), c.allMat);
+    EXPECT_EQ(Output(".spaceDis"), c.spaceDis);
+    EXPECT_EQ(Output(".featureDis"), c.featureDis);
+
+    const std::string own = OwnLines(run.out);
+    EXPECT_EQ(own.substr(0, own.find("save results..")), c.candidates);
+    EXPECT_TRUE(std::regex_search(own, std::regex("\nsave results..\ntime taken : [0-9.e+-]+\n$"))) << own;
+    // The stopwatch line is the last thing the program prints.
+    EXPECT_TRUE(std::regex_search(run.out, std::regex("\ntime taken : [0-9.e+-]+\n$"))) << run.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, RoipredictResults, testing::ValuesIn(kResultCases),
+                         [](const testing::TestParamInfo<ResultCase>& info) { return std::string(info.param.name); });
+
+// The ROI matrix: read from "final.358.mat" in the working directory by
+// default; rows are padded to the first row's length; only its own rows are
+// written, while the distance files keep one line per ROI; a row without a
+// prediction gets -1.
+struct MatrixCase
+{
+    const char* name;
+    const char* matrix;
+    const char* allMat;
+};
+
+void PrintTo(const MatrixCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const MatrixCase kMatrixCases[] = {
+    {"SameRows", "1 2 \n3 4 \n5 6 \n", "1 2 6 \n3 4 -1 \n5 6 2 \n"},
+    {"FewerRows", "1 2\n3 4\n", "1 2 6 \n3 4 -1 \n"},
+    {"ShorterRow", "1 2 \n3\n5 6 \n", "1 2 6 \n3 0 -1 \n5 6 2 \n"},
+    {"MoreRows", "1\n2\n3\n4\n", "1 6 \n2 -1 \n3 2 \n4 -1 \n"},
+    {"NoColumnsYet", " \n \n", "6 \n-1 \n"},
+};
+
+class RoipredictMatrix : public RoipredictRun, public testing::WithParamInterface<MatrixCase>
+{
+};
+
+TEST_P(RoipredictMatrix, ExtendsTheDefaultMatrix)
+{
+    WriteFile(dir + "/final.358.mat", GetParam().matrix);
+    const ProgramRun run = Run({});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(Output(".allMat"), GetParam().allMat);
+    EXPECT_EQ(Output(".spaceDis"), "2\n-1\n0.921954\n");
+    EXPECT_EQ(Output(".featureDis"), "0\n1e+08\n1\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, RoipredictMatrix, testing::ValuesIn(kMatrixCases),
+                         [](const testing::TestParamInfo<MatrixCase>& info) { return std::string(info.param.name); });
+
+TEST_F(RoipredictRun, ExtraCoordinatesAndFeatureRowsAreIgnored)
+{
+    WriteFile(dir + "/coords.mdl", "5 0 0 7 \n");
+    WriteFile(dir + "/features.mdl", FeatureRow(PoleFeature()) + ZeroRow());
+    const ProgramRun run = Run({"-r", "rois.mat"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Output(".allMat"), "1 2 6 \n3 4 -1 \n5 6 -1 \n");
+    EXPECT_EQ(Output(".spaceDis"), "2\n");
+    EXPECT_EQ(Output(".featureDis"), "0\n");
+}
+
+TEST_F(RoipredictRun, TooFewWordsPrintTheUsage)
+{
+    for (int words = 0; words <= 4; ++words)
+    {
+        std::vector<std::string> args = {"features.mdl", "coords.mdl", "surf.vtk", "fibers.vtk"};
+        args.resize(words);
+        const ProgramRun run = RunProgram(kProgram, args, dir);
+        EXPECT_EQ(run.status, 1) << words;
+        EXPECT_EQ(run.out, "") << words;
+        EXPECT_NE(run.err.find("\nthis app predicts the roi using MERIDAX\n\nUsage: \n"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("\t-R\tthe nbr size for fiber extraction, default: 3 rings\n"), std::string::npos);
+    }
+    EXPECT_FALSE(AnyOutput());
+}
+
+struct FailureCase
+{
+    const char* name;
+    std::vector<std::string> args; // "@" stands for the output prefix
+    bool onErrorStream;
+    const char* message; // a regex over the whole stream
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const FailureCase kFailureCases[] = {
+    {"UnknownOption", {"features.mdl", "coords.mdl", "surf.vtk", "fibers.vtk", "@", "-x"}, true,
+     "^-x: Option doesn't exist!\n$"},
+    {"MissingValue", {"features.mdl", "coords.mdl", "surf.vtk", "fibers.vtk", "@", "-s"}, true,
+     "^-s: Missing non-optional argument!\n$"},
+    {"BadInteger", {"features.mdl", "coords.mdl", "surf.vtk", "fibers.vtk", "@", "-R", "3.5"}, true,
+     "^-R: Couldn't set_value! valstr=\"3.5\"!\n$"},
+    {"NoFeatureModel", {"nothing.mdl", "coords.mdl", "surf.vtk", "fibers.vtk", "@"}, true,
+     "^Error while opening file :nothing.mdl\n$"},
+    {"NoCoordinateModel", {"features.mdl", "nothing.mdl", "surf.vtk", "fibers.vtk", "@"}, true,
+     "^Error while opening file :nothing.mdl\n$"},
+    {"NoSurface", {"features.mdl", "coords.mdl", "nothing.vtk", "fibers.vtk", "@", "-r", "rois.mat"}, true,
+     "nothing.vtk"},
+    {"NoFibers", {"features.mdl", "coords.mdl", "surf.vtk", "nothing.vtk", "@", "-r", "rois.mat"}, true,
+     "nothing.vtk"},
+    {"NoGridHeader", {"features.mdl", "coords.mdl", "surf.vtk", "fibers.vtk", "@", "-r", "rois.mat", "-M", "no.mhd"},
+     true, "^Error while opening file :no.mhd\n$"},
+    // Checked before the surface is even read.
+    {"NoROIMatrix", {"features.mdl", "coords.mdl", "nothing.vtk", "fibers.vtk", "@"}, true,
+     "^Error while opening file :final.358.mat\n$"},
+    {"NoOutputDirectory", {"features.mdl", "coords.mdl", "surf.vtk", "fibers.vtk", "nodir/out", "-r", "rois.mat"},
+     true, "^Error while opening file :nodir/out.allMat\n$"},
+    {"SearchScope0", {"features.mdl", "coords.mdl", "surf.vtk", "fibers.vtk", "@", "-r", "rois.mat", "-s", "0"}, true,
+     "^unaccepted range, it should >=1\n$"},
+    {"BundleRadius0", {"features.mdl", "coords.mdl", "surf.vtk", "fibers.vtk", "@", "-r", "rois.mat", "-R", "0"}, true,
+     "^unaccepted range, it should >=1\n$"},
+};
+
+class RoipredictFailure : public RoipredictRun, public testing::WithParamInterface<FailureCase>
+{
+};
+
+TEST_P(RoipredictFailure, EndsWithOneMessageAndStatus1)
+{
+    const FailureCase& c = GetParam();
+    std::vector<std::string> args = c.args;
+    for (std::string& a : args)
+        if (a == "@")
+            a = dir + "/out";
+    const ProgramRun run = RunProgram(kProgram, args, dir);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(std::regex_search(c.onErrorStream ? run.err : run.out, std::regex(c.message)))
+        << "stdout:\n" << run.out << "stderr:\n" << run.err;
+    EXPECT_FALSE(AnyOutput());
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, RoipredictFailure, testing::ValuesIn(kFailureCases),
+                         [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+TEST_F(RoipredictRun, SearchScope0EndsAtTheFirstROIAndBundleRadius0AtItsFirstCandidate)
+{
+    ProgramRun run = Run({"-r", "rois.mat", "-s", "0"});
+    EXPECT_EQ(OwnLines(run.out), "");
+    run = Run({"-r", "rois.mat", "-R", "0"});
+    EXPECT_EQ(OwnLines(run.out), "prediction index :0 candis: 16\n");
+}
+
+TEST_F(RoipredictRun, ACoordinateFarFromTheSurfaceHasNoCentre)
+{
+    WriteFile(dir + "/coords.mdl", "5 0 0 \n2000000 0 0 \n");
+    const ProgramRun run = Run({"-r", "rois.mat"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(std::regex_search(run.out, std::regex("prediction index :0 candis: 16\nInvalid pointid :-1\n$")))
+        << run.out;
+    EXPECT_FALSE(AnyOutput());
+}
+
+TEST_F(RoipredictRun, AFeatureRowOfTheWrongLengthEndsAtItsFirstCandidate)
+{
+    std::vector<float> shortRow(143, 0.0f);
+    WriteFile(dir + "/features.mdl", FeatureRow(PoleFeature()) + ZeroRow() + FeatureRow(shortRow));
+    const ProgramRun run = Run({"-r", "rois.mat"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "length is not equal!\n");
+    EXPECT_EQ(OwnLines(run.out),
+              "prediction index :0 candis: 16\nprediction index :1 candis: 0\nprediction index :2 candis: 8\n");
+    EXPECT_FALSE(AnyOutput());
+}
+
+// Inputs refused before any long work: the model checks come before the
+// surface is read (a missing surface would report otherwise), the matrix
+// checks before any output.
+struct EarlyCheckCase
+{
+    const char* name;
+    const char* features;
+    const char* coords;
+    const char* matrix;
+    const char* message;
+};
+
+void PrintTo(const EarlyCheckCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const EarlyCheckCase kEarlyCheckCases[] = {
+    {"ShortCoordinateRow", nullptr, "5 0 0 \n50 50 \n", nullptr,
+     "coordinate model row 1 has 2 numbers, needs x, y and z\n"},
+    {"EmptyCoordinateRow", nullptr, "5 0 0 \n \n", nullptr, "coordinate model row 1 has 0 numbers, needs x, y and z\n"},
+    {"FewerFeatureRows", "0 0\n", nullptr, nullptr,
+     "the feature model has 1 rows, fewer than the 3 rows of the coordinate model\n"},
+    {"EmptyROIMatrix", nullptr, nullptr, "\n", "the roi matrix rois.mat is empty\n"},
+    {"LongerROIRow", nullptr, nullptr, "1 2\n3 4 5\n",
+     "the roi matrix rois.mat: row 1 has 3 values, more than the 2 of its first row\n"},
+};
+
+class RoipredictEarlyCheck : public RoipredictRun, public testing::WithParamInterface<EarlyCheckCase>
+{
+};
+
+TEST_P(RoipredictEarlyCheck, RefusesBeforeReadingTheSurface)
+{
+    const EarlyCheckCase& c = GetParam();
+    if (c.features)
+        WriteFile(dir + "/features.mdl", c.features);
+    if (c.coords)
+        WriteFile(dir + "/coords.mdl", c.coords);
+    if (c.matrix)
+        WriteFile(dir + "/rois.mat", c.matrix);
+    const ProgramRun run = RunProgram(
+        kProgram, {"features.mdl", "coords.mdl", "nothing.vtk", "nothing.vtk", dir + "/out", "-r", "rois.mat"}, dir);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, c.message);
+    EXPECT_EQ(run.err, "");
+    EXPECT_FALSE(AnyOutput());
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, RoipredictEarlyCheck, testing::ValuesIn(kEarlyCheckCases),
+                         [](const testing::TestParamInfo<EarlyCheckCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+} // namespace

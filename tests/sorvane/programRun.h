@@ -1,0 +1,98 @@
+#ifndef ZRN_TESTS_SORVANE_PROGRAMRUN_H
+#define ZRN_TESTS_SORVANE_PROGRAMRUN_H
+
+// Runs a built program as a subprocess in a directory of the test's own and
+// captures its two streams and its exit status.
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace program_test
+{
+
+struct ProgramRun
+{
+    int status = -1; // exit status, -1 when the program did not exit normally
+    std::string out;
+    std::string err;
+};
+
+inline std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+inline bool FileExists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+inline ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
+                             const std::string& workDir)
+{
+    const std::string outName = workDir + "/.stdout";
+    const std::string errName = workDir + "/.stderr";
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        const int outFd = open(outName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int errFd = open(errName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (outFd < 0 || errFd < 0 || dup2(outFd, 1) < 0 || dup2(errFd, 2) < 0 || chdir(workDir.c_str()) != 0)
+            _exit(127);
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(program.c_str()));
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    ProgramRun run;
+    int status = 0;
+    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+        run.status = WEXITSTATUS(status);
+    run.out = ReadFile(outName);
+    run.err = ReadFile(errName);
+    unlink(outName.c_str());
+    unlink(errName.c_str());
+    return run;
+}
+
+// A fresh working directory per test, removed afterwards.
+class ProgramTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        std::string pattern = ::testing::TempDir() + "zrn-program-XXXXXX";
+        ASSERT_NE(mkdtemp(&pattern[0]), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override
+    {
+        const std::string command = "rm -rf '" + dir + "'";
+        ASSERT_EQ(system(command.c_str()), 0);
+    }
+
+    std::string Path(const std::string& name) const { return dir + "/" + name; }
+    void Write(const std::string& name, const std::string& content) const
+    {
+        std::ofstream out(Path(name), std::ios::binary);
+        out << content;
+    }
+
+    std::string dir;
+};
+
+} // namespace program_test
+
+#endif

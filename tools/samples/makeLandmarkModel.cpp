@@ -1,0 +1,83 @@
+// zrn-make-landmark-model: builds the landmark model that roipredict reads
+// ("features.mdl", "coords.mdl") from model subjects and their ROI matrix,
+// with the prediction program's own builders. Model subject j is entry j of
+// the surface and fibre lists; there are as many models as the ROI matrix has
+// columns in its first row (further list entries, such as a new subject
+// listed last, are not used).
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "indexer.h"
+#include "jointModel.h"
+#include "roipredictCore.h"
+#include "roipredictOptions.h"
+#include "utils/options.h"
+#include "velmorCommon.h"
+
+using namespace ZRN;
+
+namespace
+{
+
+void Fail(const std::string& message)
+{
+    std::cerr << message << std::endl;
+    std::exit(1);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Utilities::OptionParser parser("builds the landmark model (feature and coordinate models) from model subjects",
+                                   "zrn-make-landmark-model surfaces.list fibers.list final.358.mat features.mdl "
+                                   "coords.mdl [-M grid.mhd] ");
+    parser.add(hvernFiberOpt);
+    if (argc <= 5)
+    {
+        parser.usage();
+        return 1;
+    }
+    Utilities::ParseOptionsOrExit(parser, argc, argv, 5);
+
+    std::vector<std::string> surfaces, fibers;
+    ReadNameList(argv[1], surfaces);
+    ReadNameList(argv[2], fibers);
+    std::vector<std::vector<int>> roiMatrix;
+    ReadROIMatrix(argv[3], roiMatrix);
+    const std::size_t numModels = roiMatrix[0].size();
+    if (numModels == 0)
+        Fail(std::string("the roi matrix ") + argv[3] + " has no column");
+    if (surfaces.size() < numModels || fibers.size() < numModels)
+        Fail("the roi matrix has " + std::to_string(numModels) + " columns, but the lists name "
+             + std::to_string(surfaces.size()) + " surfaces and " + std::to_string(fibers.size()) + " fibre sets");
+
+    CIndexer* indexer = nullptr;
+    if (hvernFiberOpt.set())
+    {
+        indexer = new CIndexer(hvernFiberOpt.value());
+        Vector3D<float> cellEdge;
+        cellEdge = 2.5;
+        indexer->SetDims(cellEdge);
+    }
+    std::vector<CJointModel*> models;
+    for (std::size_t j = 0; j < numModels; ++j)
+    {
+        models.push_back(new CJointModel(surfaces[j], fibers[j]));
+        if (indexer)
+            models.back()->SetIndexer(*indexer);
+    }
+
+    std::vector<Vector3D<float>> coords;
+    std::vector<std::vector<float>> features;
+    CalculateROIStdCoord(models, roiMatrix, coords);
+    CalculateAverageROITraceMap(models, roiMatrix, features);
+    SaveLandmarkModel(argv[4], argv[5], features, coords);
+
+    for (CJointModel* model : models)
+        delete model;
+    delete indexer;
+    return 0;
+}

@@ -1,0 +1,1133 @@
+#include "jointModel.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <unordered_map>
+#include <chrono>
+static double TNow(){return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();}
+
+#include <vtkCell.h>
+#include <vtkCellLocator.h>
+#include <vtkCellType.h>
+#include <vtkPoints.h>
+#include <vtkPolyData.h>
+#include <vtkSmartPointer.h>
+
+#include "fibers.h"
+#include "legacyPolyData.h"
+#include "triSurface.h"
+#include "velmorCommon.h"
+
+namespace ZRN
+{
+
+namespace
+{
+
+const double kCrossingTolerance = 0.001;
+// Largest surface voxel mask accepted (voxels of short).
+const std::uint64_t kMaxMaskVoxels = std::uint64_t(1) << 27;
+
+[[noreturn]] void ExitWithError(const std::string& line)
+{
+    std::cerr << line << std::endl;
+    std::exit(1);
+}
+
+void RequireFiberId(int fiberId, int numFibers)
+{
+    if (fiberId < 0 || fiberId >= numFibers) {
+        std::cerr << "Invalid fiber id: " << fiberId << std::endl;
+        std::exit(1);
+    }
+}
+
+void RequireUsableVoxelSize(const std::string& fileName, float dx, float dy, float dz)
+{
+    for (float d : {dx, dy, dz}) {
+        if (!(std::isfinite(d) && d > 0.0f)) {
+            std::cerr << "Invalid voxel size in volume file " << fileName << ": " << dx << " " << dy << " " << dz
+                      << std::endl;
+            std::exit(1);
+        }
+    }
+}
+
+// Grid counts usable as cube keys: none 0, their product within 64 bits.
+const Vector3D<unsigned long>& CheckedGridSize(const CIndexer& indexer)
+{
+    const Vector3D<unsigned long>& size = indexer.GetSize();
+    std::uint64_t product = 1;
+    bool usable = size.x > 0 && size.y > 0 && size.z > 0;
+    for (unsigned long count : {size.x, size.y, size.z})
+        if (usable && __builtin_mul_overflow(product, static_cast<std::uint64_t>(count), &product)) usable = false;
+    if (!usable) {
+        std::cerr << "Invalid grid size: " << size.x << " " << size.y << " " << size.z << std::endl;
+        std::exit(1);
+    }
+    return size;
+}
+
+// Truncation toward zero of a double into int; values beyond int (and NaN)
+// become INT_MIN, which lies outside every volume.
+int TruncateToInt(double value)
+{
+    if (!(value > static_cast<double>(INT_MIN) - 1.0 && value < static_cast<double>(INT_MAX) + 1.0)) return INT_MIN;
+    return static_cast<int>(value);
+}
+
+struct CCubeEntry {
+    std::uint64_t key;
+    int id;
+    bool operator<(const CCubeEntry& oth) const { return key < oth.key || (key == oth.key && id < oth.id); }
+    bool operator==(const CCubeEntry& oth) const { return key == oth.key && id == oth.id; }
+};
+
+// Screens the segments of the crossing walks: a segment is handed to the cell
+// locator only when it may come within the locator's tolerance of some cell.
+// Every hit the locator reports lies on the segment within the tolerance of
+// the cell hit, so a segment proved farther than that from every cell is a
+// miss; the decision about every other segment stays the locator's.
+class CSegmentScreen
+{
+  public:
+    void Build(vtkPolyData* surface, double tolerance)
+    {
+        const vtkIdType numCells = surface->GetNumberOfCells();
+        if (numCells < 1) return;
+        double bounds[6];
+        surface->GetBounds(bounds);
+        double scale = 1;
+        for (double b : bounds) scale = std::max(scale, std::fabs(b));
+        // Twice the tolerance, plus far more than the rounding of either computation.
+        reach = 2.0 * tolerance + 1e-7 * scale;
+
+        cells.resize(static_cast<std::size_t>(numCells));
+        double meanExtent = 0;
+        for (vtkIdType c = 0; c < numCells; ++c) {
+            CCellShape& shape = cells[c];
+            surface->GetCellBounds(c, shape.bounds);
+            for (int a = 0; a < 3; ++a) meanExtent += (shape.bounds[2 * a + 1] - shape.bounds[2 * a]) / (3.0 * numCells);
+            vtkCell* cell = surface->GetCell(c);
+            shape.triangle = cell->GetCellType() == VTK_TRIANGLE;
+            if (!shape.triangle) continue;
+            for (int i = 0; i < 3; ++i) cell->GetPoints()->GetPoint(i, shape.corner[i]);
+            double e1[3], e2[3];
+            for (int a = 0; a < 3; ++a) {
+                e1[a] = shape.corner[1][a] - shape.corner[0][a];
+                e2[a] = shape.corner[2][a] - shape.corner[0][a];
+            }
+            double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+            const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+            // A degenerate triangle is left to the locator whenever a segment nears its box.
+            if (!(length > 1e-12 * scale * scale)) {
+                shape.triangle = false;
+                continue;
+            }
+            for (int a = 0; a < 3; ++a) shape.normal[a] = n[a] / length;
+        }
+
+        double extent[3];
+        double volume = 1;
+        for (int a = 0; a < 3; ++a) {
+            origin[a] = bounds[2 * a] - reach;
+            extent[a] = bounds[2 * a + 1] - bounds[2 * a] + 2 * reach;
+            volume *= extent[a];
+        }
+        cellSize = std::max(2 * meanExtent, std::cbrt(volume / 8.0e6));
+        for (int a = 0; a < 3; ++a) cellSize = std::max(cellSize, extent[a] / 1024.0);
+        if (!(cellSize > 0)) cellSize = 1;
+        for (int a = 0; a < 3; ++a) counts[a] = static_cast<long>(extent[a] / cellSize) + 1;
+        const std::size_t numBins = static_cast<std::size_t>(counts[0] * counts[1] * counts[2]);
+
+        // Cell ids by bin (each cell in every bin its enlarged box reaches).
+        binStarts.assign(numBins + 1, 0);
+        for (int pass = 0; pass < 2; ++pass) {
+            if (pass == 1) {
+                for (std::size_t b = 0; b < numBins; ++b) binStarts[b + 1] += binStarts[b];
+                binCells.resize(binStarts[numBins]);
+            }
+            std::vector<std::size_t> fill;
+            if (pass == 1) fill.assign(binStarts.begin(), binStarts.end() - 1);
+            for (vtkIdType c = 0; c < numCells; ++c) {
+                long low[3], high[3];
+                for (int a = 0; a < 3; ++a) {
+                    low[a] = BinOf(cells[c].bounds[2 * a] - reach, a);
+                    high[a] = BinOf(cells[c].bounds[2 * a + 1] + reach, a);
+                }
+                for (long z = low[2]; z <= high[2]; ++z)
+                    for (long y = low[1]; y <= high[1]; ++y)
+                        for (long x = low[0]; x <= high[0]; ++x) {
+                            const std::size_t bin = Flat(x, y, z);
+                            if (pass == 0) ++binStarts[bin + 1];
+                            else binCells[fill[bin]++] = static_cast<int>(c);
+                        }
+            }
+        }
+        visited.assign(cells.size(), 0);
+        built = true;
+    }
+
+    bool MayHit(const double p1[3], const double p2[3])
+    {
+        if (!built) return false;
+        for (int a = 0; a < 3; ++a)
+            if (!std::isfinite(p1[a]) || !std::isfinite(p2[a])) return true;
+        long low[3], high[3];
+        double segmentBounds[6];
+        for (int a = 0; a < 3; ++a) {
+            segmentBounds[2 * a] = std::min(p1[a], p2[a]);
+            segmentBounds[2 * a + 1] = std::max(p1[a], p2[a]);
+            const double first = std::floor((segmentBounds[2 * a] - reach - origin[a]) / cellSize);
+            const double last = std::floor((segmentBounds[2 * a + 1] + reach - origin[a]) / cellSize);
+            if (last < 0 || first >= static_cast<double>(counts[a])) return false;
+            low[a] = first < 0 ? 0 : static_cast<long>(first);
+            high[a] = last >= static_cast<double>(counts[a]) ? counts[a] - 1 : static_cast<long>(last);
+        }
+        if ((high[0] - low[0] + 1) * (high[1] - low[1] + 1) * (high[2] - low[2] + 1) > 64) return true;
+        if (++round == 0) {
+            std::fill(visited.begin(), visited.end(), 0);
+            round = 1;
+        }
+        for (long z = low[2]; z <= high[2]; ++z)
+            for (long y = low[1]; y <= high[1]; ++y)
+                for (long x = low[0]; x <= high[0]; ++x) {
+                    const std::size_t bin = Flat(x, y, z);
+                    for (std::size_t i = binStarts[bin]; i < binStarts[bin + 1]; ++i) {
+                        const int c = binCells[i];
+                        if (visited[c] == round) continue;
+                        visited[c] = round;
+                        if (MayComeNear(cells[c], p1, p2, segmentBounds)) return true;
+                    }
+                }
+        return false;
+    }
+
+  private:
+    struct CCellShape {
+        double bounds[6];
+        bool triangle = false;
+        double corner[3][3];
+        double normal[3];
+    };
+
+    // False only when every point of the segment is farther than reach from the cell.
+    bool MayComeNear(const CCellShape& shape, const double p1[3], const double p2[3],
+                     const double segmentBounds[6]) const
+    {
+        for (int a = 0; a < 3; ++a)
+            if (segmentBounds[2 * a] > shape.bounds[2 * a + 1] + reach ||
+                segmentBounds[2 * a + 1] < shape.bounds[2 * a] - reach)
+                return false;
+        if (!shape.triangle) return true;
+        const double* a0 = shape.corner[0];
+        const double* n = shape.normal;
+        const double d1 = n[0] * (p1[0] - a0[0]) + n[1] * (p1[1] - a0[1]) + n[2] * (p1[2] - a0[2]);
+        const double d2 = n[0] * (p2[0] - a0[0]) + n[1] * (p2[1] - a0[1]) + n[2] * (p2[2] - a0[2]);
+        if ((d1 > reach && d2 > reach) || (d1 < -reach && d2 < -reach)) return false;
+
+        // The part of the segment within reach of the plane: parameters [s0, s1].
+        double s0 = 0, s1 = 1;
+        const double slope = d2 - d1;
+        if (slope != 0) {
+            double sa = (-reach - d1) / slope, sb = (reach - d1) / slope;
+            if (sa > sb) std::swap(sa, sb);
+            s0 = std::max(0.0, sa);
+            s1 = std::min(1.0, sb);
+            if (s0 > s1) return false;
+        }
+        double middle[3], length2 = 0;
+        const double sm = 0.5 * (s0 + s1);
+        for (int a = 0; a < 3; ++a) {
+            const double d = p2[a] - p1[a];
+            middle[a] = p1[a] + sm * d;
+            length2 += d * d;
+        }
+        const double halfLength = 0.5 * (s1 - s0) * std::sqrt(length2);
+        // Every point of that part projects within halfLength of the middle's projection.
+        const double dm = d1 + sm * slope;
+        double projected[3];
+        for (int a = 0; a < 3; ++a) projected[a] = middle[a] - dm * n[a];
+        return InPlaneDistance(shape, projected) - halfLength <= reach;
+    }
+
+    // Distance from a point of the triangle's plane to the triangle.
+    static double InPlaneDistance(const CCellShape& shape, const double q[3])
+    {
+        const double* a = shape.corner[0];
+        const double* b = shape.corner[1];
+        const double* c = shape.corner[2];
+        const double* n = shape.normal;
+        auto side = [&](const double* from, const double* to) {
+            const double e[3] = {to[0] - from[0], to[1] - from[1], to[2] - from[2]};
+            const double w[3] = {q[0] - from[0], q[1] - from[1], q[2] - from[2]};
+            return n[0] * (e[1] * w[2] - e[2] * w[1]) + n[1] * (e[2] * w[0] - e[0] * w[2]) +
+                   n[2] * (e[0] * w[1] - e[1] * w[0]);
+        };
+        if (side(a, b) >= 0 && side(b, c) >= 0 && side(c, a) >= 0) return 0;
+        return std::min({PointSegmentDistance(q, a, b), PointSegmentDistance(q, b, c), PointSegmentDistance(q, c, a)});
+    }
+
+    static double PointSegmentDistance(const double q[3], const double* a, const double* b)
+    {
+        double ab[3], aq[3], ab2 = 0, dot = 0;
+        for (int i = 0; i < 3; ++i) {
+            ab[i] = b[i] - a[i];
+            aq[i] = q[i] - a[i];
+            ab2 += ab[i] * ab[i];
+            dot += ab[i] * aq[i];
+        }
+        const double t = ab2 > 0 ? std::max(0.0, std::min(1.0, dot / ab2)) : 0.0;
+        double d2 = 0;
+        for (int i = 0; i < 3; ++i) {
+            const double d = aq[i] - t * ab[i];
+            d2 += d * d;
+        }
+        return std::sqrt(d2);
+    }
+
+    long BinOf(double coordinate, int axis) const
+    {
+        const double bin = std::floor((coordinate - origin[axis]) / cellSize);
+        if (!(bin > 0)) return 0;
+        if (bin >= static_cast<double>(counts[axis])) return counts[axis] - 1;
+        return static_cast<long>(bin);
+    }
+    std::size_t Flat(long x, long y, long z) const
+    {
+        return static_cast<std::size_t>(x + counts[0] * (y + counts[1] * z));
+    }
+
+    bool built = false;
+    double origin[3] = {0, 0, 0};
+    double cellSize = 1;
+    double reach = 0;
+    long counts[3] = {0, 0, 0};
+    std::vector<CCellShape> cells;
+    std::vector<std::size_t> binStarts;
+    std::vector<int> binCells;
+    std::vector<unsigned> visited;
+    unsigned round = 0;
+};
+
+} // namespace
+
+// Ids filed under grid cubes, only for cubes that hold any: the cube keys
+// (x + sx * (y + sy * z) for the counts of the grid it was built with)
+// ascending, each cube's ids ascending in one run of `ids`.
+class CCubeTable
+{
+  public:
+    bool built = false;
+
+    // Empties the table and takes the grid counts that KeyOf uses from now on.
+    void Reset(const Vector3D<unsigned long>& gridSize)
+    {
+        built = false;
+        size = gridSize;
+        keys.clear();
+        starts.clear();
+        ids.clear();
+        sets.clear();
+    }
+
+    // Sorts the entries (they are consumed) and files them; with unique, an
+    // id is filed once per cube.
+    void Build(std::vector<CCubeEntry>& entries, bool unique)
+    {
+        std::sort(entries.begin(), entries.end());
+        if (unique) entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
+        ids.reserve(entries.size());
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            if (i == 0 || entries[i].key != entries[i - 1].key) {
+                keys.push_back(entries[i].key);
+                starts.push_back(ids.size());
+            }
+            ids.push_back(entries[i].id);
+        }
+        starts.push_back(ids.size());
+        std::vector<CCubeEntry>().swap(entries);
+        built = true;
+    }
+
+    bool KeyOf(const Vector3D<unsigned long>& grid, std::uint64_t& key) const
+    {
+        if (grid.x >= size.x || grid.y >= size.y || grid.z >= size.z) return false;
+        key = grid.x + size.x * (grid.y + static_cast<std::uint64_t>(size.y) * grid.z);
+        return true;
+    }
+
+    // The ids of a cube as [begin, end); empty for a cube holding none, one
+    // outside the grid, or before the table is built.
+    void Find(const Vector3D<unsigned long>& grid, const int*& begin, const int*& end) const
+    {
+        begin = end = nullptr;
+        std::uint64_t key;
+        if (!built || !KeyOf(grid, key)) return;
+        auto found = std::lower_bound(keys.begin(), keys.end(), key);
+        if (found == keys.end() || *found != key) return;
+        const std::size_t slot = static_cast<std::size_t>(found - keys.begin());
+        begin = ids.data() + starts[slot];
+        end = ids.data() + starts[slot + 1];
+    }
+
+    // The ids of a cube as a set that stays valid until the table is rebuilt.
+    const std::set<int>& SetOf(const Vector3D<unsigned long>& grid)
+    {
+        static const std::set<int> kEmpty;
+        const int* begin;
+        const int* end;
+        Find(grid, begin, end);
+        if (begin == end) return kEmpty;
+        std::uint64_t key = 0;
+        KeyOf(grid, key);
+        auto known = sets.find(key);
+        if (known == sets.end()) known = sets.emplace(key, std::set<int>(begin, end)).first;
+        return known->second;
+    }
+
+  private:
+    Vector3D<unsigned long> size;
+    std::vector<std::uint64_t> keys;
+    std::vector<std::size_t> starts;
+    std::vector<int> ids;
+    std::unordered_map<std::uint64_t, std::set<int>> sets;
+};
+
+class CJointModelPrivacy
+{
+  public:
+    CJointModelPrivacy(const std::string& surfaceFile, const std::string& fibersFile)
+        : surface(surfaceFile), fibers(fibersFile)
+    {
+    }
+    CJointModelPrivacy(CTriSurface& surfaceToCopy, CFibers& fibersToCopy)
+        : surface(surfaceToCopy), fibers(fibersToCopy)
+    {
+    }
+
+    std::string surfaceName;
+    std::string fibersName;
+    std::string boldsName;
+    std::string dtiSegName;
+    CTriSurface surface;
+    CFibers fibers;
+    NEWIMAGE::volume4D<float> bolds;
+    NEWIMAGE::volume<float> dtiSeg;
+    std::vector<std::vector<float>> vertexTimeSeries;
+    CCubeTable fibersInsideCubics;
+    std::vector<float> foldingPattern;
+    Vector3D<float> offSet;
+    int numSurfacePoints = 0;
+    int numSurfaceGyriPoints = 0;
+    int numSurfaceSulciPoints = 0;
+    int numSurfaceCells = 0;
+    int numFibers = 0;
+    int numTimeSeries = 0;
+    int numSamples = 0;
+    int vol2Del = 0;
+    int numClusters = 0;
+    int timeSeriesStart = 0;
+    int timeSeriesEnd = 0;
+    float xdimfMRI = 0, ydimfMRI = 0, zdimfMRI = 0;
+    float xdimDti = 0, ydimDti = 0, zdimDti = 0;
+    Mode mode = ALL;
+    float correlThresh = 0;
+    bool needSampling = false;
+    float sigma = 0;
+    int smoothRange = 0;
+    std::vector<CIntersectionType> fiberIntersectionCellFront;
+    std::vector<CIntersectionType> fiberIntersectionCellRear;
+    std::vector<std::vector<int>> cellIntersectingFibers;
+    vtkSmartPointer<vtkPolyData> surfaceData;
+    vtkSmartPointer<vtkCellLocator> locator;
+    CIndexer indexer;
+    NEWIMAGE::volume<short> SurfVolX;
+    std::vector<std::vector<Vector3D<unsigned long>>> grids4EachFiber;
+    CCubeTable fibersInEdgeGrids;
+    CCubeTable verticesInEdgeGrids;
+    bool isDoneFiberSurfIntersection = false;
+    bool isDoneIntersectingFibers4EachCell = false;
+    bool isDoneCalculateFibersInsideCubic = false;
+    bool isDoneFindSurfaceVolumeIntersection = false;
+    bool isDoneBuildFiberEdgeIndiceWIndexer = false;
+
+    // Scratch of the bundle queries, kept to spare allocations per query.
+    std::list<int> ringScratch;
+    std::vector<int> cellScratch;
+    std::vector<unsigned> fiberMarks;
+    unsigned markRound = 0;
+
+    // Starts a new round of fibre marks; a fibre is marked in this round when
+    // its entry equals markRound.
+    void NewMarkRound()
+    {
+        if (fiberMarks.size() != static_cast<std::size_t>(numFibers)) fiberMarks.assign(numFibers, 0);
+        if (++markRound == 0) {
+            std::fill(fiberMarks.begin(), fiberMarks.end(), 0);
+            markRound = 1;
+        }
+    }
+};
+
+// ---------------------------------------------------------------- construction
+
+CJointModel::CJointModel(std::string surfaceName, std::string fibersName)
+    : data(new CJointModelPrivacy(surfaceName, fibersName))
+{
+    data->surfaceName = surfaceName;
+    data->fibersName = fibersName;
+    InitData(surfaceName);
+}
+
+CJointModel::CJointModel(std::string surfaceName, std::string fibersName, std::string boldsName,
+                         std::string dtiGMName)
+    : data(new CJointModelPrivacy(surfaceName, fibersName))
+{
+    data->surfaceName = surfaceName;
+    data->fibersName = fibersName;
+    InitData(surfaceName);
+    ReadVolumes(boldsName, dtiGMName);
+}
+
+CJointModel::CJointModel(CTriSurface& surface, CFibers& fibers) : data(new CJointModelPrivacy(surface, fibers))
+{
+    InitData(data->surface.GetFileName());
+}
+
+CJointModel::CJointModel(CTriSurface& surface, CFibers& fibers, NEWIMAGE::volume4D<float>& bolds,
+                         NEWIMAGE::volume<float>& dtiGM)
+    : data(new CJointModelPrivacy(surface, fibers))
+{
+    data->bolds = bolds;
+    data->dtiSeg = dtiGM;
+    CenteringBolds();
+    SetVolumeGeometry();
+    InitData(data->surface.GetFileName());
+}
+
+CJointModel::~CJointModel() { delete data; }
+
+void CJointModel::InitData(std::string surfaceName)
+{
+    CTriSurface& surface = data->surface;
+    surface.BuildNeighbors();
+    surface.NeedPointsLabel(true);
+    surface.NeedPointsColor(true);
+
+    data->numFibers = data->fibers.GetNumFibers();
+    data->numSurfacePoints = surface.GetNumOfPoints();
+    data->numSurfaceCells = surface.GetNumOfCells();
+
+    data->numSamples = 20000;
+    data->vol2Del = 0;
+    data->numClusters = 0;
+    data->correlThresh = 0.3f;
+    data->mode = ALL;
+    data->needSampling = true;
+    data->sigma = 4.0f;
+    data->smoothRange = 3;
+
+    data->fiberIntersectionCellFront.assign(data->numFibers, CIntersectionType());
+    data->fiberIntersectionCellRear.assign(data->numFibers, CIntersectionType());
+    data->cellIntersectingFibers.assign(data->numSurfaceCells, std::vector<int>());
+    data->vertexTimeSeries.assign(data->numSurfacePoints, std::vector<float>());
+    data->foldingPattern.assign(data->numSurfacePoints, 0.0f);
+
+    surface.ReadPointDataScalar("SulciORGyri", -1);
+    if (data->numSurfacePoints > 0) data->foldingPattern = surface.GetPointDataScalar("SulciORGyri");
+    data->numSurfaceGyriPoints =
+        static_cast<int>(std::count(data->foldingPattern.begin(), data->foldingPattern.end(), -1.0f));
+    data->numSurfaceSulciPoints = data->numSurfacePoints - data->numSurfaceGyriPoints;
+
+    surface.NeedPointsNormal(true);
+
+    BuildCellLocator(surfaceName);
+    FindFiberSurfIntersections();
+    FindFibersOnCells();
+}
+
+void CJointModel::BuildCellLocator(const std::string& surfaceName)
+{
+    data->surfaceData = ReadCheckedPolyDataOrExit(surfaceName, false);
+    if (data->surfaceData->GetNumberOfPoints() != data->numSurfacePoints ||
+        data->surfaceData->GetNumberOfCells() != data->numSurfaceCells)
+        ExitWithError("Surface file " + surfaceName + " no longer matches the surface read from it");
+    data->locator = vtkSmartPointer<vtkCellLocator>::New();
+    if (data->numSurfaceCells == 0) return;
+    data->locator->SetDataSet(data->surfaceData);
+    data->locator->CacheCellBoundsOn();
+    data->locator->AutomaticOn();
+    data->locator->BuildLocator();
+}
+
+void CJointModel::ReadVolumes(std::string boldsName, std::string dtiGMName)
+{
+    data->boldsName = boldsName;
+    data->dtiSegName = dtiGMName;
+    NEWIMAGE::read_volume(data->dtiSeg, dtiGMName);
+    RequireUsableVoxelSize(dtiGMName, data->dtiSeg.xdim(), data->dtiSeg.ydim(), data->dtiSeg.zdim());
+    NEWIMAGE::read_volume4D(data->bolds, boldsName);
+    RequireUsableVoxelSize(boldsName, data->bolds.xdim(), data->bolds.ydim(), data->bolds.zdim());
+    CenteringBolds();
+    SetVolumeGeometry();
+}
+
+void CJointModel::SetVolumeGeometry()
+{
+    data->xdimDti = data->dtiSeg.xdim();
+    data->ydimDti = data->dtiSeg.ydim();
+    data->zdimDti = data->dtiSeg.zdim();
+    data->numTimeSeries = data->bolds.tsize();
+    data->timeSeriesStart = 0;
+    data->timeSeriesEnd = data->numTimeSeries;
+    data->xdimfMRI = data->bolds.xdim();
+    data->ydimfMRI = data->bolds.ydim();
+    data->zdimfMRI = data->bolds.zdim();
+}
+
+void CJointModel::CenteringBolds()
+{
+    NEWIMAGE::volume4D<float>& bolds = data->bolds;
+    const int frames = bolds.tsize();
+    for (int z = 0; z < bolds.zsize(); ++z) {
+        for (int y = 0; y < bolds.ysize(); ++y) {
+            for (int x = 0; x < bolds.xsize(); ++x) {
+                if (bolds(x, y, z, 0) == 0) continue;
+                float sum = 0;
+                for (int t = 0; t < frames; ++t) sum += bolds(x, y, z, t);
+                const float mean = sum / frames;
+                for (int t = 0; t < frames; ++t) bolds(x, y, z, t) -= mean;
+            }
+        }
+    }
+}
+
+void CJointModel::GetImageCoordDti(Vector3D<float>& phisicalCoord, Vector3D<int>& imageCoord)
+{
+    const float qx = (phisicalCoord.x - data->offSet.x) / data->xdimDti;
+    const float qy = (phisicalCoord.y - data->offSet.y) / data->ydimDti;
+    const float qz = (phisicalCoord.z - data->offSet.z) / data->zdimDti;
+    imageCoord.x = TruncateToInt(static_cast<double>(qx) + 0.5);
+    imageCoord.y = TruncateToInt(static_cast<double>(qy) + 0.5);
+    imageCoord.z = TruncateToInt(static_cast<double>(qz) + 0.5);
+}
+
+// ---------------------------------------------------------------- crossings
+
+void CJointModel::FindFiberSurfIntersections()
+{
+    if (data->isDoneFiberSurfIntersection) return;
+    double t0 = TNow();
+    CSegmentScreen screen;
+    if (data->numSurfaceCells > 0) screen.Build(data->surfaceData, kCrossingTolerance);
+    std::cerr << "screen build " << TNow() - t0 << std::endl; t0 = TNow();
+    double tScreen = 0, tLoc = 0;
+    vtkCellLocator* locator = data->locator;
+    CFibers& fibers = data->fibers;
+
+    double p1[3], p2[3], x[3], pcoords[3], t;
+    int subId;
+    vtkIdType cellId;
+    auto crosses = [&](int fromPoint, int toPoint, CIntersectionType& crossing) {
+        const PointCoordType& a = fibers.GetPointCoords(fromPoint);
+        const PointCoordType& b = fibers.GetPointCoords(toPoint);
+        p1[0] = a.x;
+        p1[1] = a.y;
+        p1[2] = a.z;
+        p2[0] = b.x;
+        p2[1] = b.y;
+        p2[2] = b.z;
+        double a0 = TNow();
+        bool may = screen.MayHit(p1, p2);
+        double a1 = TNow(); tScreen += a1 - a0;
+        if (!may) return false;
+        int r = locator->IntersectWithLine(p1, p2, kCrossingTolerance, t, x, pcoords, subId, cellId);
+        tLoc += TNow() - a1;
+        if (!r) return false;
+        crossing.isValid = true;
+        crossing.cellId = static_cast<int>(cellId);
+        for (int a3 = 0; a3 < 3; ++a3) crossing.coord[a3] = static_cast<float>(x[a3]);
+        return true;
+    };
+
+    for (int f = 0; f < data->numFibers; ++f) {
+        const std::vector<int>& fiber = fibers.GetFiber(f);
+        const long n = static_cast<long>(fiber.size());
+        for (long k = 0; k + 1 < n; ++k)
+            if (crosses(fiber[k], fiber[k + 1], data->fiberIntersectionCellFront[f])) break;
+        for (long k = n - 1; k - 1 >= 0; --k)
+            if (crosses(fiber[k], fiber[k - 1], data->fiberIntersectionCellRear[f])) break;
+    }
+    data->isDoneFiberSurfIntersection = true;
+    std::cerr << "walk " << TNow() - t0 << " screen " << tScreen << " locator " << tLoc << std::endl;
+}
+
+void CJointModel::FindFibersOnCells()
+{
+    if (data->isDoneIntersectingFibers4EachCell) return;
+    FindFiberSurfIntersections();
+    for (int f = 0; f < data->numFibers; ++f) {
+        const CIntersectionType& front = data->fiberIntersectionCellFront[f];
+        const CIntersectionType& rear = data->fiberIntersectionCellRear[f];
+        if (front.isValid) data->cellIntersectingFibers[front.cellId].push_back(f);
+        if (rear.isValid) data->cellIntersectingFibers[rear.cellId].push_back(f);
+    }
+    data->isDoneIntersectingFibers4EachCell = true;
+}
+
+namespace
+{
+
+void WriteIntersectionPoints(const std::vector<int>& fiberIds, const std::vector<CIntersectionType>& front,
+                             const std::vector<CIntersectionType>& rear, const std::string& fileName)
+{
+    std::ofstream out(fileName.c_str(), std::ios::out | std::ios::trunc);
+    if (!out) ExitWithError("Can not create file :" + fileName);
+    long count = 0;
+    for (int f : fiberIds) count += (front[f].IsValid() ? 1 : 0) + (rear[f].IsValid() ? 1 : 0);
+    out << "# vtk DataFile Version 2.0\n"
+        << "Brain surface \n"
+        << "ASCII\n"
+        << "DATASET POLYDATA\n"
+        << "POINTS " << count << " FLOAT\n";
+    for (int f : fiberIds) {
+        for (const CIntersectionType* crossing : {&front[f], &rear[f]}) {
+            if (!crossing->IsValid()) continue;
+            const Vector3D<float> p = crossing->GetCoord();
+            out << p.x << " " << p.y << " " << p.z << "\n";
+        }
+    }
+    out << "VERTICES " << count << " " << 2 * count << "\n";
+    for (long i = 0; i < count; ++i) out << "1 " << i << "\n";
+    out.close();
+    if (!out) {
+        std::remove(fileName.c_str());
+        ExitWithError("Can not create file :" + fileName);
+    }
+}
+
+} // namespace
+
+void CJointModel::SaveALLIntersectionPoints(std::string fileName)
+{
+    FindFiberSurfIntersections();
+    std::vector<int> all(data->numFibers);
+    for (int f = 0; f < data->numFibers; ++f) all[f] = f;
+    WriteIntersectionPoints(all, data->fiberIntersectionCellFront, data->fiberIntersectionCellRear, fileName);
+}
+
+void CJointModel::SavePartialIntersectionPoints(const std::vector<int>& fidList, std::string fileName)
+{
+    FindFiberSurfIntersections();
+    for (int f : fidList) RequireFiberId(f, data->numFibers);
+    WriteIntersectionPoints(fidList, data->fiberIntersectionCellFront, data->fiberIntersectionCellRear, fileName);
+}
+
+void CJointModel::SavePartialIntersectionPoints(const std::set<int>& fidList, std::string fileName)
+{
+    SavePartialIntersectionPoints(std::vector<int>(fidList.begin(), fidList.end()), fileName);
+}
+
+std::vector<CIntersectionType>& CJointModel::GetFrontIntersectingCellOfFibers()
+{
+    FindFiberSurfIntersections();
+    return data->fiberIntersectionCellFront;
+}
+
+std::vector<CIntersectionType>& CJointModel::GetRearIntersectingCellOfFibers()
+{
+    FindFiberSurfIntersections();
+    return data->fiberIntersectionCellRear;
+}
+
+std::vector<std::vector<int>>& CJointModel::GetIntersectingFibersOfCells()
+{
+    FindFibersOnCells();
+    return data->cellIntersectingFibers;
+}
+
+CIntersectionType& CJointModel::GetFrontIntersectingCellOfFiber(int fiberId)
+{
+    FindFiberSurfIntersections();
+    RequireFiberId(fiberId, data->numFibers);
+    return data->fiberIntersectionCellFront[fiberId];
+}
+
+CIntersectionType& CJointModel::GetRearIntersectingCellOfFiber(int fiberId)
+{
+    FindFiberSurfIntersections();
+    RequireFiberId(fiberId, data->numFibers);
+    return data->fiberIntersectionCellRear[fiberId];
+}
+
+std::vector<int>& CJointModel::GetIntersectingFibersOfCell(int cellId)
+{
+    FindFibersOnCells();
+    if (cellId < 0 || cellId >= data->numSurfaceCells) {
+        std::cerr << "Invalid cell id: " << cellId << std::endl;
+        std::exit(1);
+    }
+    return data->cellIntersectingFibers[cellId];
+}
+
+// ---------------------------------------------------------------- plain accessors
+
+CTriSurface& CJointModel::GetSurface() { return data->surface; }
+CFibers& CJointModel::GetFibers() { return data->fibers; }
+std::vector<float>& CJointModel::GetFoldingPattern() { return data->foldingPattern; }
+NEWIMAGE::volume4D<float>& CJointModel::GetBOLDs() { return data->bolds; }
+NEWIMAGE::volume<float>& CJointModel::GetGM() { return data->dtiSeg; }
+int CJointModel::GetNumSurfacePoints() const { return data->numSurfacePoints; }
+int CJointModel::GetNumSurfaceCells() const { return data->numSurfaceCells; }
+int CJointModel::GetNumTimeSeries() const { return data->numTimeSeries; }
+int CJointModel::GetNumFibers() const { return data->numFibers; }
+
+int CJointModel::GetNumSurfaceGyriPoints() const
+{
+    if (data->numSurfaceGyriPoints == 0)
+        data->numSurfaceGyriPoints =
+            static_cast<int>(std::count(data->foldingPattern.begin(), data->foldingPattern.end(), -1.0f));
+    return data->numSurfaceGyriPoints;
+}
+
+int CJointModel::GetNumSurfaceSulciPoints() const
+{
+    if (data->numSurfaceSulciPoints == data->numSurfacePoints)
+        data->numSurfaceSulciPoints = data->numSurfacePoints - GetNumSurfaceGyriPoints();
+    return data->numSurfaceSulciPoints;
+}
+
+Vector3D<float>& CJointModel::GetOffSet() { return data->offSet; }
+void CJointModel::SetOffSet(Vector3D<float>& offSet) { data->offSet = offSet; }
+void CJointModel::SetOffSet(float x, float y, float z) { data->offSet = Vector3D<float>(x, y, z); }
+void CJointModel::CalculateFiberDensity(std::vector<float>&, int) {}
+
+// ---------------------------------------------------------------- grid cubes
+
+void CJointModel::SetIndexer(CIndexer indexer)
+{
+    if (data->indexer.IsInitialized())
+        std::cout << "warning: indexer was reset!, please recall relavant functions, "
+                     "e.g.,CalculateFibersInsideCubic,FindSurfaceVolumeIntersection,BuildFiberEdgeIndiceWIndexer"
+                  << std::endl;
+    data->indexer = indexer;
+    data->offSet = indexer.GetOffset();
+    data->isDoneCalculateFibersInsideCubic = false;
+    data->isDoneFindSurfaceVolumeIntersection = false;
+    data->isDoneBuildFiberEdgeIndiceWIndexer = false;
+}
+
+CIndexer& CJointModel::GetIndexer() { return data->indexer; }
+
+void CJointModel::CalculateFibersInsideCubics()
+{
+    if (data->isDoneCalculateFibersInsideCubic) return;
+    std::cout << "calulating the fibers inside cubics...";
+    const CIndexer& indexer = data->indexer;
+    const Vector3D<unsigned long>& size = CheckedGridSize(indexer);
+    const Vector3D<float>& origin = indexer.GetOffset();
+    CCubeTable& table = data->fibersInsideCubics;
+    table.Reset(size);
+
+    // (cube, fibre) pairs, sorted once; a run of points in one cube gives one pair.
+    std::vector<CCubeEntry> entries;
+    CFibers& fibers = data->fibers;
+    for (int f = 0; f < data->numFibers; ++f) {
+        bool havePrevious = false;
+        std::uint64_t previous = 0;
+        for (int pointId : fibers.GetFiber(f)) {
+            const PointCoordType& p = fibers.GetPointCoords(pointId);
+            if (p.x < origin.x || p.y < origin.y || p.z < origin.z) continue;
+            std::uint64_t key = 0;
+            table.KeyOf(indexer.GetIndex(p), key);
+            if (havePrevious && key == previous) continue;
+            entries.push_back(CCubeEntry{key, f});
+            previous = key;
+            havePrevious = true;
+        }
+    }
+    table.Build(entries, true);
+    std::cout << "done." << std::endl;
+    data->isDoneCalculateFibersInsideCubic = true;
+}
+
+const std::set<int>& CJointModel::GetFibersInsideCubicByCenterCoord(const Vector3D<float>& coord)
+{
+    CalculateFibersInsideCubics();
+    return data->fibersInsideCubics.SetOf(data->indexer.GetIndex(coord));
+}
+
+const std::set<int>& CJointModel::GetFibersInsideCubicByIndexGrid(const Vector3D<unsigned long>& grid)
+{
+    return data->fibersInsideCubics.SetOf(grid);
+}
+
+const std::set<int>& CJointModel::GetFibersInsideCubeFront(int fiberId)
+{
+    RequireFiberId(fiberId, data->numFibers);
+    return data->fibersInsideCubics.SetOf(data->fiberIntersectionCellFront[fiberId].index);
+}
+
+void CJointModel::IndexingIntersectionsOnCell()
+{
+    for (int f = 0; f < data->numFibers; ++f) {
+        CIntersectionType& front = data->fiberIntersectionCellFront[f];
+        CIntersectionType& rear = data->fiberIntersectionCellRear[f];
+        front.index = data->indexer.GetIndex(front.coord);
+        rear.index = data->indexer.GetIndex(rear.coord);
+    }
+}
+
+// ---------------------------------------------------------------- bundles
+
+void CJointModel::GetFibersBySidNeighborhood(int vertexId, int ring, std::set<int>& results)
+{
+    std::vector<int>& cells = data->cellScratch;
+    cells.clear();
+    data->surface.GetNeighboringCellsOfPoint(vertexId, cells, ring);
+    std::sort(cells.begin(), cells.end());
+    for (int cell : cells)
+        for (int f : data->cellIntersectingFibers[cell]) results.insert(f);
+}
+
+void CJointModel::GetFibersBySidNeighborhood(int vertexId, int ring, std::vector<int>& results)
+{
+    std::vector<int>& cells = data->cellScratch;
+    cells.clear();
+    data->surface.GetNeighboringCellsOfPoint(vertexId, cells, ring);
+    data->NewMarkRound();
+    for (int cell : cells) {
+        for (int f : data->cellIntersectingFibers[cell]) {
+            if (data->fiberMarks[f] == data->markRound) continue;
+            data->fiberMarks[f] = data->markRound;
+            results.push_back(f);
+        }
+    }
+}
+
+void CJointModel::GetHalvernFibersBySidNeighborhood(int vertexId, int ring, std::set<int>& results)
+{
+    if (!data->indexer.IsInitialized()) {
+        std::cout << "please specify indexer, i will quit" << std::endl;
+        std::exit(1);
+    }
+    CalculateFibersInsideCubics();
+    std::list<int>& ringVertices = data->ringScratch;
+    ringVertices.clear();
+    data->surface.GetNeighboringPointsOfPoint(vertexId, ringVertices, ring);
+    for (int v : ringVertices) {
+        const int* begin;
+        const int* end;
+        data->fibersInsideCubics.Find(data->indexer.GetIndex(data->surface.GetPointCoords(v)), begin, end);
+        results.insert(begin, end);
+    }
+}
+
+void CJointModel::GetHalvernFibersBySidNeighborhood(int vertexId, int ring, std::vector<int>& results)
+{
+    if (!data->indexer.IsInitialized()) {
+        std::cout << "please specify indexer, i will quit" << std::endl;
+        std::exit(1);
+    }
+    CalculateFibersInsideCubics();
+    std::list<int>& ringVertices = data->ringScratch;
+    ringVertices.clear();
+    data->surface.GetNeighboringPointsOfPoint(vertexId, ringVertices, ring);
+    for (int v : ringVertices) {
+        const int* begin;
+        const int* end;
+        data->fibersInsideCubics.Find(data->indexer.GetIndex(data->surface.GetPointCoords(v)), begin, end);
+        results.insert(results.end(), begin, end);
+    }
+}
+
+void CJointModel::GetFibersByVerticeList(std::list<int>& vertices, std::vector<int>& result)
+{
+    for (int v : vertices) {
+        if (v < 0 || v >= data->numSurfacePoints) {
+            std::cout << "Invalid pointid :" << v << std::endl;
+            std::exit(1);
+        }
+    }
+    std::vector<int> cells;
+    data->surface.GetNeighboringCellsOfPoints(vertices, cells);
+    for (int cell : cells) {
+        const std::vector<int>& fibers = data->cellIntersectingFibers[cell];
+        result.insert(result.end(), fibers.begin(), fibers.end());
+    }
+}
+
+void CJointModel::SaveFibersInsideCubic(Vector3D<unsigned long>& grid, std::string fileName)
+{
+    CalculateFibersInsideCubics();
+    const int* begin;
+    const int* end;
+    data->fibersInsideCubics.Find(grid, begin, end);
+    std::cout << "fiber size inside cubic for index " << grid.x << " " << grid.y << " " << grid.z << " :"
+              << (end - begin) << std::endl;
+    data->fibers.SaveFibers(std::vector<int>(begin, end), fileName);
+}
+
+void CJointModel::GetUnIntersectedFibers(std::string fileName)
+{
+    std::list<int> fiberIds;
+    for (int f = 0; f < data->numFibers; ++f)
+        if (!data->fiberIntersectionCellFront[f].isValid || !data->fiberIntersectionCellRear[f].isValid)
+            fiberIds.push_back(f);
+    data->fibers.SaveFibers(fiberIds, fileName, false);
+}
+
+// ---------------------------------------------------------------- surface mask and cube paths
+
+void CJointModel::FindSurfaceVolumeIntersection()
+{
+    if (data->isDoneFindSurfaceVolumeIntersection) return;
+    const CIndexer& indexer = data->indexer;
+    const Vector3D<unsigned long>& size = CheckedGridSize(indexer);
+    if (size.x > static_cast<unsigned long>(INT_MAX) || size.y > static_cast<unsigned long>(INT_MAX) ||
+        size.z > static_cast<unsigned long>(INT_MAX) ||
+        static_cast<std::uint64_t>(size.x) * size.y * size.z > kMaxMaskVoxels) {
+        std::cerr << "Grid too large for the surface mask: " << size.x << " " << size.y << " " << size.z
+                  << std::endl;
+        std::exit(1);
+    }
+    NEWIMAGE::volume<short>& mask = data->SurfVolX;
+    mask.reinitialize(static_cast<int>(size.x), static_cast<int>(size.y), static_cast<int>(size.z));
+    const Vector3D<float>& dims = indexer.GetDims();
+    mask.setdims(dims.x, dims.y, dims.z);
+    mask.setDisplayMaximumMinimum(1, 0);
+    for (int v = 0; v < data->numSurfacePoints; ++v) {
+        const Vector3D<unsigned long> g = indexer.GetIndex(data->surface.GetPointCoords(v));
+        mask(static_cast<int>(g.x), static_cast<int>(g.y), static_cast<int>(g.z)) = 1;
+    }
+    const std::vector<short>& voxels = mask.raw();
+    const long count = static_cast<long>(voxels.size()) - std::count(voxels.begin(), voxels.end(), short(0));
+    std::cout << "number of intersection voxels: " << count << std::endl;
+    data->isDoneFindSurfaceVolumeIntersection = true;
+}
+
+bool CJointModel::IsAIntersectionGrid(Vector3D<unsigned long>& grid)
+{
+    FindSurfaceVolumeIntersection();
+    const NEWIMAGE::volume<short>& mask = data->SurfVolX;
+    if (grid.x >= static_cast<unsigned long>(mask.xsize()) || grid.y >= static_cast<unsigned long>(mask.ysize()) ||
+        grid.z >= static_cast<unsigned long>(mask.zsize()))
+        return false;
+    return mask(static_cast<int>(grid.x), static_cast<int>(grid.y), static_cast<int>(grid.z)) != 0;
+}
+
+void CJointModel::BuildFiberEdgeIndiceWIndexer()
+{
+    if (data->isDoneBuildFiberEdgeIndiceWIndexer) return;
+    if (!data->indexer.IsInitialized()) {
+        std::cout << "Please set the indexer first!" << std::endl;
+        std::exit(1);
+    }
+    FindSurfaceVolumeIntersection();
+    const CIndexer& indexer = data->indexer;
+    const Vector3D<unsigned long>& size = CheckedGridSize(indexer);
+    const NEWIMAGE::volume<short>& mask = data->SurfVolX;
+    data->grids4EachFiber.clear();
+    data->grids4EachFiber.reserve(data->numFibers);
+    data->fibersInEdgeGrids.Reset(size);
+    data->verticesInEdgeGrids.Reset(size);
+
+    std::vector<CCubeEntry> fiberEntries;
+    CFibers& fibers = data->fibers;
+    for (int f = 0; f < data->numFibers; ++f) {
+        std::vector<Vector3D<unsigned long>> path;
+        Vector3D<unsigned long> previous(0, 0, 0);
+        for (int pointId : fibers.GetFiber(f)) {
+            const Vector3D<unsigned long> g = indexer.GetIndex(fibers.GetPointCoords(pointId));
+            if (g != previous) {
+                path.push_back(g);
+                previous = g;
+            }
+            if (mask(static_cast<int>(g.x), static_cast<int>(g.y), static_cast<int>(g.z)) != 0) {
+                std::uint64_t key = 0;
+                data->fibersInEdgeGrids.KeyOf(g, key);
+                fiberEntries.push_back(CCubeEntry{key, f});
+            }
+        }
+        data->grids4EachFiber.push_back(std::move(path));
+    }
+    data->fibersInEdgeGrids.Build(fiberEntries, true);
+
+    std::vector<CCubeEntry> vertexEntries;
+    vertexEntries.reserve(data->numSurfacePoints);
+    for (int v = 0; v < data->numSurfacePoints; ++v) {
+        std::uint64_t key = 0;
+        data->verticesInEdgeGrids.KeyOf(indexer.GetIndex(data->surface.GetPointCoords(v)), key);
+        vertexEntries.push_back(CCubeEntry{key, v});
+    }
+    data->verticesInEdgeGrids.Build(vertexEntries, false);
+    data->isDoneBuildFiberEdgeIndiceWIndexer = true;
+}
+
+int CJointModel::SaveVolSurfX(std::string fileName) { return NEWIMAGE::save_volume(data->SurfVolX, fileName); }
+
+// ---------------------------------------------------------------- fibres inside a label volume
+
+void CJointModel::GetFibersInsideROI(NEWIMAGE::volume<float>& roi, std::list<int>& results)
+{
+    std::list<int> all;
+    for (int f = 0; f < data->numFibers; ++f) all.push_back(f);
+    GetFibersInsideROI(roi, all, results);
+}
+
+void CJointModel::GetFibersInsideROI(NEWIMAGE::volume<float>& roi, std::list<int>& results, int label)
+{
+    std::list<int> all;
+    for (int f = 0; f < data->numFibers; ++f) all.push_back(f);
+    GetFibersInsideROI(roi, all, results, label);
+}
+
+void CJointModel::GetFibersInsideROI(NEWIMAGE::volume<float>& roi, std::list<int>& candidates,
+                                     std::list<int>& results)
+{
+    data->xdimDti = roi.xdim();
+    data->ydimDti = roi.ydim();
+    data->zdimDti = roi.zdim();
+    const NEWIMAGE::volume<float>& labels = roi;
+    Vector3D<int> voxel;
+    for (int f : candidates) {
+        for (int pointId : data->fibers.GetFiber(f)) {
+            Vector3D<float> p = data->fibers.GetPointCoords(pointId);
+            GetImageCoordDti(p, voxel);
+            if (labels(voxel.x, voxel.y, voxel.z) != 0) {
+                results.push_back(f);
+                break;
+            }
+        }
+    }
+}
+
+void CJointModel::GetFibersInsideROI(NEWIMAGE::volume<float>& roi, std::list<int>& candidates,
+                                     std::list<int>& results, int label)
+{
+    data->xdimDti = roi.xdim();
+    data->ydimDti = roi.ydim();
+    data->zdimDti = roi.zdim();
+    const NEWIMAGE::volume<float>& labels = roi;
+    const float wanted = static_cast<float>(label);
+    Vector3D<int> voxel;
+    for (int f : candidates) {
+        for (int pointId : data->fibers.GetFiber(f)) {
+            Vector3D<float> p = data->fibers.GetPointCoords(pointId);
+            GetImageCoordDti(p, voxel);
+            if (labels(voxel.x, voxel.y, voxel.z) == wanted) {
+                results.push_back(f);
+                break;
+            }
+        }
+    }
+}
+
+} // namespace ZRN

@@ -1,0 +1,1121 @@
+#include "triSurface.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <utility>
+
+#include <vtkCellArray.h>
+#include <vtkCellArrayIterator.h>
+#include <vtkCurvatures.h>
+#include <vtkDataArray.h>
+#include <vtkPointData.h>
+#include <vtkPoints.h>
+#include <vtkPolyData.h>
+#include <vtkPolyDataNormals.h>
+#include <vtkSmartPointer.h>
+
+#include "legacyPolyData.h"
+
+namespace ZRN
+{
+
+class CTriSurfacePrivacy
+{
+  public:
+    std::vector<Vector3D<float>> points;
+    std::vector<Vector3D<int>> cells;
+    std::vector<std::list<int>> neighborPoints;
+    std::vector<std::list<int>> neighborCells;
+    std::vector<Vector3D<float>> pointsColor;
+    std::vector<Vector3D<float>> pointsNormals;
+    std::vector<float> pointsCurvature;
+    std::vector<int> cellsLabel;
+    std::vector<int> pointsLabel;
+    int numOfPoints = 0;
+    int numOfCells = 0;
+    std::string inputFileName;
+    bool savePointsNormal = false;
+    bool savePointsColor = false;
+    bool savePointsCurvature = false;
+    bool saveCellsLabel = false;
+    bool savePointsLabel = false;
+    bool curvatureThreshSet = false;
+    bool scalarPointDataAdded = false;
+    bool vectorPointDataAdded = false;
+    bool scalarCellDataAdded = false;
+    bool vectorCellDataAdded = false;
+    bool EdgesBuilt = false;
+    bool NeighborsBuilt = false;
+    bool writeLines = false;
+    std::map<std::string, std::vector<float>> pointDataScalors;
+    std::map<std::string, std::vector<Vector3D<float>>> pointDataVectors;
+    std::map<std::string, std::vector<float>> cellDataScalors;
+    std::map<std::string, std::vector<Vector3D<float>>> cellDataVectors;
+    std::vector<CEdgeInfoType> edges;
+    std::vector<std::set<int>> pointEdges;
+    std::vector<std::vector<int>> cellEdges;
+    double curvatureThreshold = 0;
+    std::vector<int> pointStatus;
+    std::vector<int> cellStatus;
+
+    // Scratch of the ring and triangle queries: a vertex (triangle) is marked
+    // in the current query when its stamp equals the query's generation, so a
+    // query never clears an n-sized array.
+    std::vector<unsigned> pointStamp;
+    std::vector<unsigned> cellStamp;
+    unsigned pointGeneration = 0;
+    unsigned cellGeneration = 0;
+    std::vector<int> frontier;
+    std::vector<int> nextFrontier;
+
+    unsigned NewPointGeneration()
+    {
+        if (pointStamp.size() != points.size())
+            pointStamp.assign(points.size(), 0), pointGeneration = 0;
+        if (++pointGeneration == 0)
+        {
+            std::fill(pointStamp.begin(), pointStamp.end(), 0);
+            pointGeneration = 1;
+        }
+        return pointGeneration;
+    }
+
+    unsigned NewCellGeneration()
+    {
+        if (cellStamp.size() != cells.size())
+            cellStamp.assign(cells.size(), 0), cellGeneration = 0;
+        if (++cellGeneration == 0)
+        {
+            std::fill(cellStamp.begin(), cellStamp.end(), 0);
+            cellGeneration = 1;
+        }
+        return cellGeneration;
+    }
+};
+
+namespace
+{
+
+[[noreturn]] void CannotCreate(const std::string& fileName)
+{
+    std::cerr << "Can not create file :" << fileName << std::endl;
+    std::exit(1);
+}
+
+void CheckRange(int range, const char* message)
+{
+    if (range < 1)
+    {
+        std::cerr << message << std::endl;
+        std::exit(1);
+    }
+}
+
+template <class T>
+const T& FindNamedArray(const std::map<std::string, T>& arrays, const std::string& name)
+{
+    const auto found = arrays.find(name);
+    if (found == arrays.end() || found->second.empty())
+    {
+        std::cerr << "No such data" << name << std::endl;
+        std::exit(1);
+    }
+    return found->second;
+}
+
+// Refuses to save before the file is opened, so a bad array never leaves a
+// truncated file behind.
+template <class Map>
+void CheckNamedLengths(const Map& arrays, std::size_t expected, const char* kind, const std::string& fileName)
+{
+    for (const auto& entry : arrays)
+        if (entry.second.size() != expected)
+        {
+            std::cerr << "Can not save " << fileName << ": " << kind << " data " << entry.first << " holds "
+                      << entry.second.size() << " values, " << expected << " expected" << std::endl;
+            std::exit(1);
+        }
+}
+
+template <class Array>
+void CheckLength(const Array& array, std::size_t expected, const char* what, const std::string& fileName)
+{
+    if (!array.empty() && array.size() != expected)
+    {
+        std::cerr << "Can not save " << fileName << ": " << what << " holds " << array.size() << " values, "
+                  << expected << " expected" << std::endl;
+        std::exit(1);
+    }
+}
+
+void WriteTriple(std::ostream& out, const Vector3D<float>& v)
+{
+    out << v.x << " " << v.y << " " << v.z << "\n";
+}
+
+void WriteSurfaceHeaderAndPoints(std::ostream& out, const std::vector<Vector3D<float>>& points)
+{
+    out << "# vtk DataFile Version 2.0\n"
+        << "Brain surface \n"
+        << "ASCII\n"
+        << "DATASET POLYDATA\n"
+        << "POINTS " << points.size() << " FLOAT\n";
+    for (const Vector3D<float>& p : points)
+        WriteTriple(out, p);
+}
+
+// Opens the surface file for a text scan, skips the lines and finds the
+// block header holding the name; false when there is none.
+bool OpenScan(std::ifstream& in, const std::string& fileName, int skipLines, int n, int m,
+              const std::string& name)
+{
+    in.open(fileName);
+    if (!in)
+    {
+        std::cerr << "can not open file " << fileName << std::endl;
+        std::exit(1);
+    }
+    if (skipLines == -1)
+        skipLines = n + m;
+    std::string line;
+    for (int i = 0; i < skipLines && std::getline(in, line); ++i)
+    {
+    }
+    while (std::getline(in, line))
+        if (line.find(name) != std::string::npos)
+            return true;
+    return false;
+}
+
+// Reads up to values.size() numbers; values not read keep what they held.
+template <class T>
+void ScanValues(std::ifstream& in, std::vector<T>& values)
+{
+    for (T& value : values)
+    {
+        T read;
+        if (!(in >> read))
+            return;
+        value = read;
+    }
+}
+
+void ScanTriples(std::ifstream& in, std::vector<Vector3D<float>>& values)
+{
+    for (Vector3D<float>& value : values)
+    {
+        Vector3D<float> read;
+        if (!(in >> read.x))
+            return;
+        value.x = read.x;
+        if (!(in >> read.y))
+            return;
+        value.y = read.y;
+        if (!(in >> read.z))
+            return;
+        value.z = read.z;
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- loading
+
+CTriSurface::CTriSurface(std::string filename) : data(new CTriSurfacePrivacy)
+{
+    CTriSurfacePrivacy& d = *data;
+    d.inputFileName = filename;
+
+    vtkSmartPointer<vtkPolyData> polyData = ReadCheckedPolyDataOrExit(filename, false);
+    const vtkIdType n = polyData->GetNumberOfPoints();
+    const vtkIdType m = polyData->GetNumberOfCells();
+    if (n == 0)
+    {
+        std::cerr << "Surface file " << filename << " holds no points" << std::endl;
+        std::exit(1);
+    }
+    d.numOfPoints = static_cast<int>(n);
+    d.numOfCells = static_cast<int>(m);
+    d.points.resize(n);
+    d.neighborPoints.resize(n);
+    d.neighborCells.resize(n);
+    d.pointsColor.resize(n);
+    d.pointsNormals.resize(n);
+    d.pointsCurvature.assign(n, 0.0f);
+    d.pointsLabel.assign(n, 0);
+    d.pointStatus.assign(n, 0);
+    d.cells.resize(m);
+    d.cellsLabel.assign(m, 0);
+    d.cellEdges.resize(m);
+    d.cellStatus.assign(m, 0);
+
+    vtkPoints* points = polyData->GetPoints();
+    for (vtkIdType i = 0; i < n; ++i)
+    {
+        double p[3];
+        points->GetPoint(i, p);
+        d.points[i] = Vector3D<float>(static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2]));
+    }
+
+    // Cell ids run over vertices, lines, polygons and strips, in this order.
+    vtkCellArray* cellArrays[4] = {polyData->GetVerts(), polyData->GetLines(), polyData->GetPolys(),
+                                   polyData->GetStrips()};
+    vtkIdType cellId = 0;
+    for (vtkCellArray* cellArray : cellArrays)
+    {
+        if (!cellArray)
+            continue;
+        auto iterator = vtk::TakeSmartPointer(cellArray->NewIterator());
+        for (iterator->GoToFirstCell(); !iterator->IsDoneWithTraversal(); iterator->GoToNextCell(), ++cellId)
+        {
+            vtkIdType size;
+            const vtkIdType* ids;
+            iterator->GetCurrentCell(size, ids);
+            if (size < 3)
+            {
+                std::cerr << "Surface file " << filename << ": cell " << cellId << " has " << size
+                          << " point ids, a triangle needs 3" << std::endl;
+                std::exit(1);
+            }
+            d.cells[cellId] = Vector3D<int>(static_cast<int>(ids[0]), static_cast<int>(ids[1]), static_cast<int>(ids[2]));
+        }
+    }
+}
+
+CTriSurface::CTriSurface(CTriSurface& mySurface) : data(new CTriSurfacePrivacy(*mySurface.data))
+{
+    data->curvatureThreshSet = false;
+    data->curvatureThreshold = 0;
+}
+
+CTriSurface::~CTriSurface()
+{
+    delete data;
+}
+
+// ---------------------------------------------------------------- saving
+
+void CTriSurface::SaveAs(std::string filename)
+{
+    CTriSurfacePrivacy& d = *data;
+    const std::size_t n = d.points.size(), m = d.cells.size();
+    if (d.savePointsColor)
+        CheckLength(d.pointsColor, n, "PointColor", filename);
+    if (d.savePointsNormal)
+        CheckLength(d.pointsNormals, n, "PointNormal", filename);
+    if (d.savePointsCurvature)
+        CheckLength(d.pointsCurvature, n, "the curvature", filename);
+    if (d.savePointsLabel)
+        CheckLength(d.pointsLabel, n, "PointLabel", filename);
+    if (d.saveCellsLabel)
+        CheckLength(d.cellsLabel, m, "CellLabel", filename);
+    if (d.scalarPointDataAdded)
+        CheckNamedLengths(d.pointDataScalors, n, "point", filename);
+    if (d.vectorPointDataAdded)
+        CheckNamedLengths(d.pointDataVectors, n, "point", filename);
+    if (d.scalarCellDataAdded)
+        CheckNamedLengths(d.cellDataScalors, m, "cell", filename);
+    if (d.vectorCellDataAdded)
+        CheckNamedLengths(d.cellDataVectors, m, "cell", filename);
+
+    std::ofstream out(filename);
+    if (!out)
+        CannotCreate(filename);
+    WriteSurfaceHeaderAndPoints(out, d.points);
+    out << "POLYGONS " << m << " " << 4 * m << "\n";
+    for (const Vector3D<int>& c : d.cells)
+        out << "3 " << c.x << " " << c.y << " " << c.z << "\n";
+
+    if (d.savePointsLabel || d.savePointsColor || d.savePointsCurvature || d.savePointsNormal ||
+        d.scalarPointDataAdded || d.vectorPointDataAdded)
+        out << "POINT_DATA " << n << "\n";
+    if (d.savePointsColor && !d.pointsColor.empty())
+    {
+        out << "COLOR_SCALARS " << "PointColor  3 " << "\n";
+        for (const Vector3D<float>& c : d.pointsColor)
+            WriteTriple(out, c);
+    }
+    if (d.savePointsNormal && !d.pointsNormals.empty())
+    {
+        out << "VECTORS " << "PointNormal " << "FLOAT" << "\n";
+        for (const Vector3D<float>& v : d.pointsNormals)
+            WriteTriple(out, v);
+    }
+    if (d.savePointsCurvature && !d.pointsCurvature.empty())
+    {
+        out << "SCALARS Maximudata->Curvature " << "FLOAT" << "\n" << "LOOKUP_TABLE default" << "\n";
+        for (float value : d.pointsCurvature)
+            out << value << "\n";
+    }
+    if (d.savePointsLabel && !d.pointsLabel.empty())
+    {
+        out << "SCALARS PointLabel " << "int" << "\n" << "LOOKUP_TABLE default" << "\n";
+        for (int label : d.pointsLabel)
+            out << label << "\n";
+    }
+    if (d.scalarPointDataAdded)
+        for (const auto& entry : d.pointDataScalors)
+        {
+            out << "SCALARS " << entry.first << " float" << "\n" << " LOOKUP_TABLE default" << "\n";
+            for (float value : entry.second)
+                out << value << "\n";
+        }
+    if (d.vectorPointDataAdded)
+        for (const auto& entry : d.pointDataVectors)
+        {
+            out << "VECTORS " << entry.first << " FLOAT" << "\n";
+            for (const Vector3D<float>& v : entry.second)
+                WriteTriple(out, v);
+        }
+
+    if (d.saveCellsLabel || d.scalarCellDataAdded || d.vectorCellDataAdded)
+        out << "CELL_DATA " << m << "\n";
+    if (d.saveCellsLabel && !d.cellsLabel.empty())
+    {
+        out << "SCALARS CellLabel " << "int" << " 1" << "\n" << "LOOKUP_TABLE default" << "\n";
+        for (int label : d.cellsLabel)
+            out << label << "\n";
+    }
+    if (d.scalarCellDataAdded)
+        for (const auto& entry : d.cellDataScalors)
+        {
+            out << "SCALARS " << entry.first << " float" << "\n" << " LOOKUP_TABLE default" << "\n";
+            for (float value : entry.second)
+                out << value << "\n";
+        }
+    if (d.vectorCellDataAdded)
+        for (const auto& entry : d.cellDataVectors)
+        {
+            out << "VECTORS " << entry.first << " FLOAT" << "\n";
+            for (const Vector3D<float>& v : entry.second)
+                WriteTriple(out, v);
+        }
+}
+
+void CTriSurface::Save()
+{
+    SaveAs(data->inputFileName);
+}
+
+void CTriSurface::WriteLineBorders(std::vector<bool>& tag, std::string fileName)
+{
+    CTriSurfacePrivacy& d = *data;
+    // Flags beyond the edge table name no edge and are not written.
+    const std::size_t flagged = std::min(tag.size(), d.edges.size());
+    std::size_t k = 0;
+    for (std::size_t e = 0; e < flagged; ++e)
+        if (tag[e])
+            ++k;
+    std::ofstream out(fileName);
+    if (!out)
+        CannotCreate(fileName);
+    WriteSurfaceHeaderAndPoints(out, d.points);
+    out << "LINES " << k << " " << 3 * k << "\n";
+    for (std::size_t e = 0; e < flagged; ++e)
+        if (tag[e])
+            out << "2 " << d.edges[e].pointId1 << " " << d.edges[e].pointId2 << "\n";
+}
+
+const std::string& CTriSurface::GetFileName() const
+{
+    return data->inputFileName;
+}
+
+int CTriSurface::GetNumOfPoints() const
+{
+    return data->numOfPoints;
+}
+
+int CTriSurface::GetNumOfCells() const
+{
+    return data->numOfCells;
+}
+
+// ---------------------------------------------------------------- accessors
+
+const VectorType& CTriSurface::GetPointCoords(int pointId)
+{
+    return data->points[pointId];
+}
+
+const VectorType& CTriSurface::GetPointNormal(int pointId) const
+{
+    return data->pointsNormals[pointId];
+}
+
+float CTriSurface::GetPointCurvature(int pointId)
+{
+    return data->pointsCurvature[pointId];
+}
+
+const VectorType& CTriSurface::GetPointColor(int pointId) const
+{
+    return data->pointsColor[pointId];
+}
+
+void CTriSurface::SetPointColor(int pointId, const VectorType& floatColor)
+{
+    data->pointsColor[pointId] = floatColor;
+}
+
+std::vector<VectorType>& CTriSurface::GetAllPointColor()
+{
+    return data->pointsColor;
+}
+
+std::vector<VectorType>& CTriSurface::GetPointDataColor()
+{
+    return data->pointsColor;
+}
+
+int CTriSurface::GetPointLabel(int pointId)
+{
+    return data->pointsLabel[pointId];
+}
+
+void CTriSurface::SetPointLabel(int pointId, int label)
+{
+    data->pointsLabel[pointId] = label;
+}
+
+std::vector<int>& CTriSurface::GetAllPointLabel()
+{
+    return data->pointsLabel;
+}
+
+std::vector<int>& CTriSurface::GetPointDataLabel()
+{
+    return data->pointsLabel;
+}
+
+void CTriSurface::GetPointsWithLabel(int label, std::list<int>& targetPoints)
+{
+    if (!targetPoints.empty())
+    {
+        std::cerr << "Error: target not empty!" << std::endl;
+        std::exit(1);
+    }
+    for (int i = 0; i < data->numOfPoints; ++i)
+        if (data->pointsLabel[i] == label)
+            targetPoints.push_back(i);
+}
+
+int CTriSurface::GetCellLabel(int cellId)
+{
+    return data->cellsLabel[cellId];
+}
+
+void CTriSurface::SetCellLabel(int cellId, int label)
+{
+    data->cellsLabel[cellId] = label;
+}
+
+std::vector<int>& CTriSurface::GetAllCellLabel()
+{
+    return data->cellsLabel;
+}
+
+std::vector<int>& CTriSurface::GetCellDataLable()
+{
+    return data->cellsLabel;
+}
+
+void CTriSurface::GetCellsWithLabel(int label, std::list<int>& targetCells)
+{
+    if (!targetCells.empty())
+    {
+        std::cerr << "Error: target not empty" << std::endl;
+        std::exit(1);
+    }
+    for (int i = 0; i < data->numOfCells; ++i)
+        if (data->cellsLabel[i] == label)
+            targetCells.push_back(i);
+}
+
+const CellType& CTriSurface::GetCell(int cellId)
+{
+    return data->cells[cellId];
+}
+
+float CTriSurface::GetPointComponent(int pointId, int component)
+{
+    if (pointId < 0 || pointId >= data->numOfPoints)
+    {
+        std::cerr << "Bad point id, valid range 0~" << data->numOfPoints << std::endl;
+        return -1.0f;
+    }
+    if (component < 0 || component > 2)
+    {
+        std::cerr << "Bad component number, valid id is 0~2" << std::endl;
+        return -1.0f;
+    }
+    const Vector3D<float>& p = data->points[pointId];
+    return component == 0 ? p.x : (component == 1 ? p.y : p.z);
+}
+
+void CTriSurface::SetPointComponent(int pointId, int component, float componentValue)
+{
+    if (pointId < 0 || pointId >= data->numOfPoints)
+    {
+        std::cerr << "Bad point id, valid range 0~" << data->numOfPoints << std::endl;
+        std::exit(1);
+    }
+    if (component < 0 || component > 2)
+    {
+        std::cerr << "Bad component number, valid id is 0~2" << std::endl;
+        std::exit(1);
+    }
+    Vector3D<float>& p = data->points[pointId];
+    (component == 0 ? p.x : (component == 1 ? p.y : p.z)) = componentValue;
+}
+
+// ---------------------------------------------------------------- output flags
+
+void CTriSurface::NeedPointsColor(bool bColor)
+{
+    data->savePointsColor = bColor;
+}
+
+void CTriSurface::NeedPointsLabel(bool bLabel)
+{
+    data->savePointsLabel = bLabel;
+}
+
+void CTriSurface::NeedCellsLabel(bool bLabel)
+{
+    data->saveCellsLabel = bLabel;
+}
+
+void CTriSurface::NeedPointsNormal(bool bNormal)
+{
+    CTriSurfacePrivacy& d = *data;
+    d.savePointsNormal = bNormal;
+    vtkSmartPointer<vtkPolyData> polyData = ReadCheckedPolyDataOrExit(d.inputFileName, false);
+    auto normals = vtkSmartPointer<vtkPolyDataNormals>::New();
+    normals->SetInputData(polyData);
+    normals->NonManifoldTraversalOn();
+    normals->SplittingOff();
+    normals->ComputePointNormalsOn();
+    normals->SetFeatureAngle(30.0);
+    normals->Update();
+    vtkDataArray* array = normals->GetOutput()->GetPointData()->GetArray("Normals");
+    // The file may have changed since it was loaded: only a matching count is taken.
+    if (!array || array->GetNumberOfTuples() != d.numOfPoints)
+        return;
+    for (int i = 0; i < d.numOfPoints; ++i)
+        d.pointsNormals[i] = Vector3D<float>(static_cast<float>(array->GetComponent(i, 0)),
+                                             static_cast<float>(array->GetComponent(i, 1)),
+                                             static_cast<float>(array->GetComponent(i, 2)));
+}
+
+void CTriSurface::NeedPointsCurvature(bool bCurvature)
+{
+    CTriSurfacePrivacy& d = *data;
+    d.savePointsCurvature = bCurvature;
+    vtkSmartPointer<vtkPolyData> polyData = ReadCheckedPolyDataOrExit(d.inputFileName, false);
+    auto curvatures = vtkSmartPointer<vtkCurvatures>::New();
+    curvatures->SetInputData(polyData);
+    curvatures->SetCurvatureTypeToMean();
+    curvatures->Update();
+    vtkDataArray* array = curvatures->GetOutput()->GetPointData()->GetArray("Mean_Curvature");
+    if (!array || array->GetNumberOfTuples() != d.numOfPoints)
+        return;
+    for (int i = 0; i < d.numOfPoints; ++i)
+        d.pointsCurvature[i] = static_cast<float>(array->GetComponent(i, 0));
+}
+
+// ---------------------------------------------------------------- named data
+
+namespace
+{
+void CheckPointCount(std::size_t size, int numOfPoints)
+{
+    if (size != static_cast<std::size_t>(numOfPoints))
+    {
+        std::cerr << "Number of elements are not consist" << std::endl
+                  << "Point number should be :" << numOfPoints << std::endl;
+        std::exit(1);
+    }
+}
+} // namespace
+
+void CTriSurface::AddPointDataScalar(std::vector<float>& src, std::string dataName)
+{
+    CheckPointCount(src.size(), data->numOfPoints);
+    data->scalarPointDataAdded = true;
+    data->pointDataScalors[dataName] = src;
+}
+
+void CTriSurface::AddPointDataVector(std::vector<Vector3D<float>>& src, std::string vectorName)
+{
+    CheckPointCount(src.size(), data->numOfPoints);
+    data->vectorPointDataAdded = true;
+    data->pointDataVectors[vectorName] = src;
+}
+
+void CTriSurface::AddCellDataScalar(std::vector<float>& src, std::string dataName)
+{
+    data->cellDataScalors[dataName] = src;
+    data->scalarCellDataAdded = true;
+}
+
+void CTriSurface::AddCellDataVector(std::vector<Vector3D<float>>& src, std::string vectorName)
+{
+    data->cellDataVectors[vectorName] = src;
+    data->vectorCellDataAdded = true;
+}
+
+std::vector<float>& CTriSurface::GetPointDataScalar(std::string dataName)
+{
+    return const_cast<std::vector<float>&>(FindNamedArray(data->pointDataScalors, dataName));
+}
+
+std::vector<Vector3D<float>>& CTriSurface::GetPointDataVector(std::string dataName)
+{
+    return const_cast<std::vector<Vector3D<float>>&>(FindNamedArray(data->pointDataVectors, dataName));
+}
+
+std::vector<float>& CTriSurface::GetCellDataScalar(std::string dataName)
+{
+    return const_cast<std::vector<float>&>(FindNamedArray(data->cellDataScalors, dataName));
+}
+
+std::vector<Vector3D<float>>& CTriSurface::GetCellDataVector(std::string dataName)
+{
+    return const_cast<std::vector<Vector3D<float>>&>(FindNamedArray(data->cellDataVectors, dataName));
+}
+
+void CTriSurface::ReadPointDataScalar(std::string dataName, int skipLines)
+{
+    CTriSurfacePrivacy& d = *data;
+    d.scalarPointDataAdded = true;
+    std::ifstream in;
+    std::vector<float> values(d.numOfPoints, 0.0f);
+    if (OpenScan(in, d.inputFileName, skipLines, d.numOfPoints, d.numOfCells, dataName))
+    {
+        std::string lookupTable;
+        std::getline(in, lookupTable);
+        ScanValues(in, values);
+    }
+    d.pointDataScalors[dataName] = std::move(values);
+}
+
+void CTriSurface::ReadCellDataScalar(std::string dataName, int skipLines)
+{
+    CTriSurfacePrivacy& d = *data;
+    d.scalarCellDataAdded = true;
+    std::ifstream in;
+    std::vector<float> values(d.numOfCells, 0.0f);
+    if (OpenScan(in, d.inputFileName, skipLines, d.numOfPoints, d.numOfCells, dataName))
+    {
+        std::string lookupTable;
+        std::getline(in, lookupTable);
+        ScanValues(in, values);
+    }
+    d.cellDataScalors[dataName] = std::move(values);
+}
+
+void CTriSurface::ReadPointDataVector(std::string vectorName, int skipLines)
+{
+    CTriSurfacePrivacy& d = *data;
+    d.vectorPointDataAdded = true;
+    std::ifstream in;
+    std::vector<Vector3D<float>> values(d.numOfPoints);
+    if (OpenScan(in, d.inputFileName, skipLines, d.numOfPoints, d.numOfCells, vectorName))
+        ScanTriples(in, values);
+    d.pointDataVectors[vectorName] = std::move(values);
+}
+
+void CTriSurface::ReadCellDataVector(std::string vectorName, int skipLines)
+{
+    CTriSurfacePrivacy& d = *data;
+    d.vectorCellDataAdded = true;
+    std::ifstream in;
+    std::vector<Vector3D<float>> values(d.numOfCells);
+    if (OpenScan(in, d.inputFileName, skipLines, d.numOfPoints, d.numOfCells, vectorName))
+        ScanTriples(in, values);
+    d.cellDataVectors[vectorName] = std::move(values);
+}
+
+void CTriSurface::ReadPointLabel(std::string dataName, int skipLines)
+{
+    CTriSurfacePrivacy& d = *data;
+    d.savePointsLabel = true;
+    std::ifstream in;
+    if (OpenScan(in, d.inputFileName, skipLines, d.numOfPoints, d.numOfCells, dataName))
+    {
+        std::string lookupTable;
+        std::getline(in, lookupTable);
+        ScanValues(in, d.pointsLabel);
+    }
+}
+
+void CTriSurface::ReadCellLabel(std::string dataName, int skipLines)
+{
+    CTriSurfacePrivacy& d = *data;
+    d.saveCellsLabel = true;
+    std::ifstream in;
+    if (OpenScan(in, d.inputFileName, skipLines, d.numOfPoints, d.numOfCells, dataName))
+    {
+        std::string lookupTable;
+        std::getline(in, lookupTable);
+        ScanValues(in, d.cellsLabel);
+    }
+}
+
+void CTriSurface::ReadPointColor(std::string vectorName, int skipLines)
+{
+    CTriSurfacePrivacy& d = *data;
+    d.savePointsColor = true;
+    std::ifstream in;
+    if (OpenScan(in, d.inputFileName, skipLines, d.numOfPoints, d.numOfCells, vectorName))
+        ScanTriples(in, d.pointsColor);
+}
+
+// ---------------------------------------------------------------- topology
+
+void CTriSurface::BuildNeighbors()
+{
+    CTriSurfacePrivacy& d = *data;
+    if (d.NeighborsBuilt)
+    {
+        std::cout << "neighbors have been built." << std::endl;
+        return;
+    }
+    auto link = [&](int a, int b) {
+        std::list<int>& first = d.neighborPoints[a];
+        if (std::find(first.begin(), first.end(), b) == first.end())
+        {
+            first.push_back(b);
+            d.neighborPoints[b].push_back(a);
+        }
+    };
+    auto addCell = [&](int vertex, int cell) {
+        std::list<int>& cellsOfVertex = d.neighborCells[vertex];
+        if (cellsOfVertex.empty() || cellsOfVertex.back() != cell) // triangles come in ascending order
+            cellsOfVertex.push_back(cell);
+    };
+    for (int t = 0; t < d.numOfCells; ++t)
+    {
+        const Vector3D<int>& c = d.cells[t];
+        link(c.x, c.y);
+        link(c.x, c.z);
+        link(c.y, c.z);
+        addCell(c.x, t);
+        addCell(c.y, t);
+        addCell(c.z, t);
+    }
+    d.NeighborsBuilt = true;
+}
+
+const std::list<int>& CTriSurface::GetNeighboringCellsOfPoint(int pointId)
+{
+    return data->neighborCells[pointId];
+}
+
+void CTriSurface::GetNeighboringPointsOfPoint(int pointId, std::list<int>& nbrs, int range)
+{
+    CTriSurfacePrivacy& d = *data;
+    if (pointId < 0 || pointId >= d.numOfPoints)
+    {
+        std::cout << "Invalid pointid :" << pointId << std::endl;
+        std::exit(1);
+    }
+    if (range == 1)
+    {
+        const std::list<int>& ring = d.neighborPoints[pointId];
+        nbrs.insert(nbrs.end(), ring.begin(), ring.end());
+        return;
+    }
+    CheckRange(range, "unaccepted range, it should >=1");
+    // Breadth first, ring by ring; the queue is a vector walked by index.
+    const unsigned stamp = d.NewPointGeneration();
+    std::vector<int>& queue = d.frontier;
+    queue.clear();
+    d.pointStamp[pointId] = stamp;
+    queue.push_back(pointId);
+    std::size_t head = 0;
+    for (int ring = 0; ring < range && head < queue.size(); ++ring)
+    {
+        const std::size_t ringEnd = queue.size();
+        for (; head < ringEnd; ++head)
+            for (int neighbor : d.neighborPoints[queue[head]])
+                if (d.pointStamp[neighbor] != stamp)
+                {
+                    d.pointStamp[neighbor] = stamp;
+                    nbrs.push_back(neighbor);
+                    queue.push_back(neighbor);
+                }
+    }
+}
+
+namespace
+{
+// Rings grown only through vertices whose value equals interestedValue.
+template <class T>
+void ValueLimitedRings(CTriSurfacePrivacy& d, int pointId, std::list<int>& nbrs, const std::vector<T>& roiData,
+                       T interestedValue, int range)
+{
+    if (range == 1)
+    {
+        for (int neighbor : d.neighborPoints[pointId])
+            if (roiData[neighbor] == interestedValue)
+                nbrs.push_back(neighbor);
+        return;
+    }
+    CheckRange(range, "unaccepted range, it should >=1");
+    const unsigned stamp = d.NewPointGeneration();
+    d.pointStamp[pointId] = stamp;
+    d.frontier.assign(1, pointId);
+    for (int ring = 0; ring < range; ++ring)
+    {
+        d.nextFrontier.clear();
+        for (int vertex : d.frontier)
+            for (int neighbor : d.neighborPoints[vertex])
+                if (d.pointStamp[neighbor] != stamp && roiData[neighbor] == interestedValue)
+                {
+                    d.pointStamp[neighbor] = stamp;
+                    d.nextFrontier.push_back(neighbor);
+                    nbrs.push_back(neighbor);
+                }
+        d.frontier.swap(d.nextFrontier);
+    }
+}
+} // namespace
+
+void CTriSurface::GetNeighboringPointsOfPoint(int pointId, std::list<int>& nbrs, std::vector<float>& roiData,
+                                              float interestedValue, int range)
+{
+    ValueLimitedRings(*data, pointId, nbrs, roiData, interestedValue, range);
+}
+
+void CTriSurface::GetNeighboringPointsOfPoint(int pointId, std::list<int>& nbrs, std::vector<int>& roiData,
+                                              int interestedValue, int range)
+{
+    ValueLimitedRings(*data, pointId, nbrs, roiData, interestedValue, range);
+}
+
+void CTriSurface::GetNbrsOfPointOnRange(int pointId, std::list<int>& outerNbrs, int range)
+{
+    CheckRange(range, "unaccepted range, it should >0");
+    CTriSurfacePrivacy& d = *data;
+    const unsigned stamp = d.NewPointGeneration();
+    d.pointStamp[pointId] = stamp;
+    d.frontier.assign(1, pointId);
+    for (int ring = 0; ring < range; ++ring)
+    {
+        d.nextFrontier.clear();
+        for (int vertex : d.frontier)
+            for (int neighbor : d.neighborPoints[vertex])
+                if (d.pointStamp[neighbor] != stamp)
+                {
+                    d.pointStamp[neighbor] = stamp;
+                    d.nextFrontier.push_back(neighbor);
+                }
+        d.frontier.swap(d.nextFrontier);
+    }
+    outerNbrs.assign(d.frontier.begin(), d.frontier.end());
+}
+
+void CTriSurface::GetNeighboringPoints(std::list<int>& srcPoints, std::list<int>& nbrs,
+                                       std::vector<bool>& indicatorROI)
+{
+    for (int vertex : srcPoints)
+        indicatorROI[vertex] = false;
+    for (int vertex : srcPoints)
+        for (int neighbor : data->neighborPoints[vertex])
+            if (indicatorROI[neighbor])
+            {
+                indicatorROI[neighbor] = false;
+                nbrs.push_back(neighbor);
+            }
+}
+
+void CTriSurface::GetNeighboringCellsOfPoints(std::list<int>& nbrPoints, std::vector<int>& nbrCells)
+{
+    CTriSurfacePrivacy& d = *data;
+    const unsigned stamp = d.NewCellGeneration();
+    for (int vertex : nbrPoints)
+        for (int cell : d.neighborCells[vertex])
+            if (d.cellStamp[cell] != stamp)
+            {
+                d.cellStamp[cell] = stamp;
+                nbrCells.push_back(cell);
+            }
+}
+
+void CTriSurface::GetNeighboringCellsOfPoints(std::list<int>& nbrPoints, std::set<int>& nbrCells)
+{
+    for (int vertex : nbrPoints)
+        nbrCells.insert(data->neighborCells[vertex].begin(), data->neighborCells[vertex].end());
+}
+
+void CTriSurface::GetNeighboringCellsOfPoint(int pointId, std::vector<int>& nbrCells, int range)
+{
+    std::list<int> ring;
+    GetNeighboringPointsOfPoint(pointId, ring, range);
+    GetNeighboringCellsOfPoints(ring, nbrCells);
+}
+
+void CTriSurface::GetNeighboringCellsOfPoint(int pointId, std::set<int>& nbrCells, int range)
+{
+    std::list<int> ring;
+    GetNeighboringPointsOfPoint(pointId, ring, range);
+    GetNeighboringCellsOfPoints(ring, nbrCells);
+}
+
+void CTriSurface::BuildEdge()
+{
+    CTriSurfacePrivacy& d = *data;
+    if (d.EdgesBuilt)
+    {
+        std::cout << "edges have been built." << std::endl;
+        return;
+    }
+    std::cout << "build edges..." << std::flush;
+    d.EdgesBuilt = true;
+    d.pointEdges.assign(d.numOfPoints, std::set<int>());
+    d.cellEdges.resize(d.numOfCells);
+    // Per vertex pair: how many triangles met it so far (1 or 2) and its edge id.
+    std::map<CEdgeInfoType, std::pair<int, int>> visits;
+    for (int t = 0; t < d.numOfCells; ++t)
+    {
+        const Vector3D<int>& c = d.cells[t];
+        CEdgeInfoType triangleEdges[3] = {CEdgeInfoType(c.x, c.y), CEdgeInfoType(c.x, c.z), CEdgeInfoType(c.y, c.z)};
+        for (CEdgeInfoType& edge : triangleEdges)
+        {
+            edge.Sort();
+            std::pair<int, int>& visit = visits[edge];
+            if (visit.first == 0)
+            {
+                const int edgeId = static_cast<int>(d.edges.size());
+                edge.cellId1 = t;
+                d.edges.push_back(edge);
+                d.cellEdges[t].push_back(edgeId);
+                d.pointEdges[edge.pointId1].insert(edgeId);
+                d.pointEdges[edge.pointId2].insert(edgeId);
+                visit = std::make_pair(1, edgeId);
+            }
+            else if (visit.first == 1)
+            {
+                d.edges[visit.second].cellId2 = t;
+                d.cellEdges[t].push_back(visit.second);
+                visit.first = 2;
+            }
+        }
+    }
+    std::cout << "done." << std::endl;
+}
+
+int CTriSurface::GetNumOfEdges() const
+{
+    return static_cast<int>(data->edges.size());
+}
+
+CEdgeInfoType& CTriSurface::GetEdge(int lineId)
+{
+    return data->edges[lineId];
+}
+
+std::set<int>& CTriSurface::GetPointEdges(int pointId)
+{
+    return data->pointEdges[pointId];
+}
+
+std::vector<int>& CTriSurface::GetCellEdges(int cellId)
+{
+    return data->cellEdges[cellId];
+}
+
+// ---------------------------------------------------------------- geometry
+
+VectorType CTriSurface::GetCellNormal(int cellId)
+{
+    const Vector3D<int>& c = data->cells[cellId];
+    const Vector3D<float>& p0 = data->points[c.x];
+    const Vector3D<float>& p1 = data->points[c.y];
+    const Vector3D<float>& p2 = data->points[c.z];
+    Vector3D<float> normal = CrossProduct(p0 - p1, p0 - p2);
+    normal.Normalize();
+    return normal;
+}
+
+float CTriSurface::GetCellArea(int cellId)
+{
+    const Vector3D<int>& c = data->cells[cellId];
+    const Vector3D<float>& p0 = data->points[c.x];
+    const Vector3D<float> e1 = data->points[c.y] - p0;
+    const Vector3D<float> e2 = data->points[c.z] - p0;
+    const float cosine = CosAngleBetweenVectors(e1, e2);
+    // A sliver's cosine can round past 1 and a zero-length edge gives NaN:
+    // both mean no area.
+    float sineSquare = 1.0f - cosine * cosine;
+    if (!(sineSquare > 0.0f))
+        sineSquare = 0.0f;
+    const float sine = std::sqrt(sineSquare);
+    return static_cast<float>(0.5 * static_cast<double>(e1.Norm()) * static_cast<double>(e2.Norm()) *
+                              static_cast<double>(sine));
+}
+
+namespace
+{
+float CheckedTotal(float total)
+{
+    if (total == 0)
+    {
+        std::cerr << "Warning, area is 0 !!!!" << std::endl;
+        return 0;
+    }
+    return total;
+}
+} // namespace
+
+float CTriSurface::GetCellsTotalArea(const CellIDsType& cellIds)
+{
+    float total = 0;
+    for (int cellId : cellIds)
+        total += GetCellArea(cellId);
+    return CheckedTotal(total);
+}
+
+float CTriSurface::GetCellsTotalArea(int startId, int numOfCells)
+{
+    float total = 0;
+    for (int cellId = startId; cellId < numOfCells; ++cellId)
+        total += GetCellArea(cellId);
+    return CheckedTotal(total);
+}
+
+void CTriSurface::WarpPointLabel2CellLabel()
+{
+    CTriSurfacePrivacy& d = *data;
+    for (int t = 0; t < d.numOfCells; ++t)
+    {
+        const Vector3D<int>& c = d.cells[t];
+        const int la = d.pointsLabel[c.x], lb = d.pointsLabel[c.y], lc = d.pointsLabel[c.z];
+        d.cellsLabel[t] = (la == lb || la == lc) ? la : lb;
+    }
+    d.saveCellsLabel = true;
+}
+
+int CTriSurface::FindClosestSurfaceID(VectorType& coord)
+{
+    float best = 1000000.0f;
+    int bestId = -1;
+    for (int i = 0; i < data->numOfPoints; ++i)
+    {
+        const float distance = (coord - data->points[i]).Norm1stOrder();
+        if (distance < best)
+        {
+            best = distance;
+            bestId = i;
+        }
+    }
+    return bestId;
+}
+
+} // namespace ZRN

@@ -1,0 +1,132 @@
+#ifndef ZRN_TRISURFACE_H
+#define ZRN_TRISURFACE_H
+
+// One subject's triangulated cortical surface: vertices and triangles read
+// from a legacy VTK polydata file, per-vertex colours, normals, curvature and
+// labels, per-triangle labels, named per-vertex and per-triangle arrays, the
+// neighbour lists, breadth-first rings and the edge table.
+
+#include <list>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Vector3D.h"
+#include "triSurfEdge.h"
+
+namespace ZRN
+{
+
+typedef Vector3D<float> VectorType;
+typedef Vector3D<int> CellType;
+typedef std::list<int> PointIDsType;
+typedef std::list<int> CellIDsType;
+
+class CTriSurfacePrivacy;
+
+class CTriSurface
+{
+  public:
+    // Loads the file; a file that is missing, damaged or holds no points ends
+    // the process with a message and status 1.
+    CTriSurface(std::string filename);
+    CTriSurface(CTriSurface& mySurface);
+    CTriSurface& operator=(const CTriSurface&) = delete;
+    ~CTriSurface();
+
+    // ---- saving
+    void SaveAs(std::string filename);
+    void Save();
+    void WriteLineBorders(std::vector<bool>& tag, std::string fileName);
+
+    const std::string& GetFileName() const;
+    int GetNumOfPoints() const;
+    int GetNumOfCells() const;
+
+    // ---- per-vertex and per-triangle data (ids are not tested)
+    const VectorType& GetPointCoords(int pointId);
+    const VectorType& GetPointNormal(int pointId) const;
+    float GetPointCurvature(int pointId);
+    const VectorType& GetPointColor(int pointId) const;
+    void SetPointColor(int pointId, const VectorType& floatColor);
+    std::vector<VectorType>& GetAllPointColor();
+    std::vector<VectorType>& GetPointDataColor();
+    int GetPointLabel(int pointId);
+    void SetPointLabel(int pointId, int label);
+    std::vector<int>& GetAllPointLabel();
+    std::vector<int>& GetPointDataLabel();
+    void GetPointsWithLabel(int label, std::list<int>& targetPoints);
+    int GetCellLabel(int cellId);
+    void SetCellLabel(int cellId, int label);
+    std::vector<int>& GetAllCellLabel();
+    std::vector<int>& GetCellDataLable();
+    void GetCellsWithLabel(int label, std::list<int>& targetCells);
+    const CellType& GetCell(int cellId);
+    float GetPointComponent(int pointId, int component);
+    void SetPointComponent(int pointId, int component, float componentValue);
+
+    // ---- output flags
+    void NeedPointsColor(bool bColor);
+    void NeedPointsLabel(bool bLabel);
+    void NeedCellsLabel(bool bLabel);
+    void NeedPointsNormal(bool bNormal);       // also recomputes the normals from the file
+    void NeedPointsCurvature(bool bCurvature); // also recomputes the mean curvature from the file
+
+    // ---- named data
+    void AddPointDataScalar(std::vector<float>& src, std::string dataName);
+    void AddPointDataVector(std::vector<Vector3D<float>>& src, std::string vectorName);
+    void AddCellDataScalar(std::vector<float>& src, std::string dataName);
+    void AddCellDataVector(std::vector<Vector3D<float>>& src, std::string vectorName);
+    std::vector<float>& GetPointDataScalar(std::string dataName);
+    std::vector<Vector3D<float>>& GetPointDataVector(std::string dataName);
+    std::vector<float>& GetCellDataScalar(std::string dataName);
+    std::vector<Vector3D<float>>& GetCellDataVector(std::string dataName);
+
+    // Text scans of the surface file: skip skipLines lines (-1: one per vertex
+    // and triangle), find the first line holding the name, read the values.
+    void ReadPointDataScalar(std::string dataName, int skipLines);
+    void ReadCellDataScalar(std::string dataName, int skipLines);
+    void ReadPointDataVector(std::string vectorName, int skipLines);
+    void ReadCellDataVector(std::string vectorName, int skipLines);
+    void ReadPointLabel(std::string dataName, int skipLines);
+    void ReadCellLabel(std::string dataName, int skipLines);
+    void ReadPointColor(std::string vectorName, int skipLines);
+
+    // ---- topology
+    void BuildNeighbors();
+    const std::list<int>& GetNeighboringCellsOfPoint(int pointId);
+    // Appends the range-ring of pointId: ring 1 in neighbour-list order, then
+    // each further ring breadth first; the centre is excluded.
+    void GetNeighboringPointsOfPoint(int pointId, std::list<int>& nbrs, int range);
+    void GetNeighboringPointsOfPoint(int pointId, std::list<int>& nbrs, std::vector<float>& roiData,
+                                     float interestedValue, int range);
+    void GetNeighboringPointsOfPoint(int pointId, std::list<int>& nbrs, std::vector<int>& roiData,
+                                     int interestedValue, int range);
+    void GetNbrsOfPointOnRange(int pointId, std::list<int>& outerNbrs, int range);
+    void GetNeighboringPoints(std::list<int>& srcPoints, std::list<int>& nbrs, std::vector<bool>& indicatorROI);
+    void GetNeighboringCellsOfPoints(std::list<int>& nbrPoints, std::vector<int>& nbrCells);
+    void GetNeighboringCellsOfPoints(std::list<int>& nbrPoints, std::set<int>& nbrCells);
+    void GetNeighboringCellsOfPoint(int pointId, std::vector<int>& nbrCells, int range);
+    void GetNeighboringCellsOfPoint(int pointId, std::set<int>& nbrCells, int range);
+
+    void BuildEdge();
+    int GetNumOfEdges() const;
+    CEdgeInfoType& GetEdge(int lineId);
+    std::set<int>& GetPointEdges(int pointId);
+    std::vector<int>& GetCellEdges(int cellId);
+
+    // ---- geometry
+    VectorType GetCellNormal(int cellId);
+    float GetCellArea(int cellId);
+    float GetCellsTotalArea(const CellIDsType& cellIds);
+    float GetCellsTotalArea(int startId, int numOfCells); // triangles startId .. numOfCells - 1
+    void WarpPointLabel2CellLabel();
+    int FindClosestSurfaceID(VectorType& coord);
+
+  private:
+    CTriSurfacePrivacy* data;
+};
+
+} // namespace ZRN
+
+#endif
