@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -155,7 +156,8 @@ int main(int argc, char** argv)
         std::cerr << problem << std::endl;
         return 1;
     }
-    mkdir(workDir.c_str(), 0755);
+    std::error_code ignored;
+    std::filesystem::create_directories(workDir, ignored);
     const std::string stem = workDir + "/v" + std::to_string(params.vertices) + ".f" + std::to_string(params.fibers);
     const std::string newSurface = stem + ".surf.new.vtk", newFibers = stem + ".fiber.new.vtk";
     const std::string modelSurface = stem + ".surf.model.vtk", modelFibers = stem + ".fiber.model.vtk";

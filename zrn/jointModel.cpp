@@ -1,6 +1,7 @@
 #include "jointModel.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -9,12 +10,11 @@
 #include <fstream>
 #include <iostream>
 #include <unordered_map>
-#include <chrono>
-static double TNow(){return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();}
 
 #include <vtkCell.h>
 #include <vtkCellLocator.h>
 #include <vtkCellType.h>
+#include <vtkGenericCell.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 #include <vtkSmartPointer.h>
@@ -89,11 +89,12 @@ struct CCubeEntry {
     bool operator==(const CCubeEntry& oth) const { return key == oth.key && id == oth.id; }
 };
 
-// Screens the segments of the crossing walks: a segment is handed to the cell
-// locator only when it may come within the locator's tolerance of some cell.
-// Every hit the locator reports lies on the segment within the tolerance of
-// the cell hit, so a segment proved farther than that from every cell is a
-// miss; the decision about every other segment stays the locator's.
+// Screens the segments of the crossing walks. Every hit the cell locator
+// reports is a point of the segment within the tolerance of the cell hit, for
+// which that cell's own line intersection answered yes. So a segment proved
+// farther than that from every cell is a miss, and a segment near exactly one
+// triangle can only hit that triangle, with the point the triangle's own
+// intersection gives; every other segment is left to the locator.
 class CSegmentScreen
 {
   public:
@@ -107,17 +108,33 @@ class CSegmentScreen
         for (double b : bounds) scale = std::max(scale, std::fabs(b));
         // Twice the tolerance, plus far more than the rounding of either computation.
         reach = 2.0 * tolerance + 1e-7 * scale;
+        boundsMargin = 1e-9 * scale;
 
-        cells.resize(static_cast<std::size_t>(numCells));
+        shapes.resize(static_cast<std::size_t>(numCells));
+        boxes.resize(static_cast<std::size_t>(numCells));
         double meanExtent = 0;
         for (vtkIdType c = 0; c < numCells; ++c) {
-            CCellShape& shape = cells[c];
-            surface->GetCellBounds(c, shape.bounds);
-            for (int a = 0; a < 3; ++a) meanExtent += (shape.bounds[2 * a + 1] - shape.bounds[2 * a]) / (3.0 * numCells);
-            vtkCell* cell = surface->GetCell(c);
-            shape.triangle = cell->GetCellType() == VTK_TRIANGLE;
+            CCellShape& shape = shapes[c];
+            vtkIdType npts;
+            const vtkIdType* ids;
+            shape.triangle = surface->GetCellType(c) == VTK_TRIANGLE;
+            if (shape.triangle) {
+                surface->GetCellPoints(c, npts, ids);
+                for (int i = 0; i < 3; ++i) surface->GetPoint(ids[i], shape.corner[i]);
+                for (int a = 0; a < 3; ++a) {
+                    shape.bounds[2 * a] = std::min({shape.corner[0][a], shape.corner[1][a], shape.corner[2][a]});
+                    shape.bounds[2 * a + 1] = std::max({shape.corner[0][a], shape.corner[1][a], shape.corner[2][a]});
+                }
+            } else {
+                surface->GetCellBounds(c, shape.bounds);
+            }
+            for (int a = 0; a < 3; ++a) {
+                meanExtent += (shape.bounds[2 * a + 1] - shape.bounds[2 * a]) / (3.0 * numCells);
+                // Single-precision copy of the box, rounded outward, for the first test.
+                boxes[c][2 * a] = std::nextafter(static_cast<float>(shape.bounds[2 * a] - reach), -INFINITY);
+                boxes[c][2 * a + 1] = std::nextafter(static_cast<float>(shape.bounds[2 * a + 1] + reach), INFINITY);
+            }
             if (!shape.triangle) continue;
-            for (int i = 0; i < 3; ++i) cell->GetPoints()->GetPoint(i, shape.corner[i]);
             double e1[3], e2[3];
             for (int a = 0; a < 3; ++a) {
                 e1[a] = shape.corner[1][a] - shape.corner[0][a];
@@ -148,37 +165,46 @@ class CSegmentScreen
 
         // Cell ids by bin (each cell in every bin its enlarged box reaches).
         binStarts.assign(numBins + 1, 0);
+        std::size_t references = 0;
         for (int pass = 0; pass < 2; ++pass) {
             if (pass == 1) {
                 for (std::size_t b = 0; b < numBins; ++b) binStarts[b + 1] += binStarts[b];
                 binCells.resize(binStarts[numBins]);
             }
-            std::vector<std::size_t> fill;
+            std::vector<std::uint32_t> fill;
             if (pass == 1) fill.assign(binStarts.begin(), binStarts.end() - 1);
             for (vtkIdType c = 0; c < numCells; ++c) {
                 long low[3], high[3];
                 for (int a = 0; a < 3; ++a) {
-                    low[a] = BinOf(cells[c].bounds[2 * a] - reach, a);
-                    high[a] = BinOf(cells[c].bounds[2 * a + 1] + reach, a);
+                    low[a] = BinOf(boxes[c][2 * a], a);
+                    high[a] = BinOf(boxes[c][2 * a + 1], a);
                 }
                 for (long z = low[2]; z <= high[2]; ++z)
                     for (long y = low[1]; y <= high[1]; ++y)
                         for (long x = low[0]; x <= high[0]; ++x) {
                             const std::size_t bin = Flat(x, y, z);
-                            if (pass == 0) ++binStarts[bin + 1];
-                            else binCells[fill[bin]++] = static_cast<int>(c);
+                            if (pass == 0) {
+                                ++binStarts[bin + 1];
+                                // The bins index ids with 32 bits: beyond that the locator decides alone.
+                                if (++references >= UINT32_MAX) return;
+                            } else {
+                                binCells[fill[bin]++] = static_cast<int>(c);
+                            }
                         }
             }
         }
-        visited.assign(cells.size(), 0);
+        visited.assign(shapes.size(), 0);
         built = true;
     }
 
-    bool MayHit(const double p1[3], const double p2[3])
+    // The cells the segment may come near: 0, 1 (its id in onlyCell, a
+    // triangle) or 2 for anything else the locator must settle.
+    int Candidates(const double p1[3], const double p2[3], int& onlyCell)
     {
-        if (!built) return false;
+        onlyCell = -1;
+        if (!built) return 2;
         for (int a = 0; a < 3; ++a)
-            if (!std::isfinite(p1[a]) || !std::isfinite(p2[a])) return true;
+            if (!std::isfinite(p1[a]) || !std::isfinite(p2[a])) return 2;
         long low[3], high[3];
         double segmentBounds[6];
         for (int a = 0; a < 3; ++a) {
@@ -186,15 +212,16 @@ class CSegmentScreen
             segmentBounds[2 * a + 1] = std::max(p1[a], p2[a]);
             const double first = std::floor((segmentBounds[2 * a] - reach - origin[a]) / cellSize);
             const double last = std::floor((segmentBounds[2 * a + 1] + reach - origin[a]) / cellSize);
-            if (last < 0 || first >= static_cast<double>(counts[a])) return false;
+            if (last < 0 || first >= static_cast<double>(counts[a])) return 0;
             low[a] = first < 0 ? 0 : static_cast<long>(first);
             high[a] = last >= static_cast<double>(counts[a]) ? counts[a] - 1 : static_cast<long>(last);
         }
-        if ((high[0] - low[0] + 1) * (high[1] - low[1] + 1) * (high[2] - low[2] + 1) > 64) return true;
+        if ((high[0] - low[0] + 1) * (high[1] - low[1] + 1) * (high[2] - low[2] + 1) > 64) return 2;
         if (++round == 0) {
             std::fill(visited.begin(), visited.end(), 0);
             round = 1;
         }
+        int found = 0;
         for (long z = low[2]; z <= high[2]; ++z)
             for (long y = low[1]; y <= high[1]; ++y)
                 for (long x = low[0]; x <= high[0]; ++x) {
@@ -203,10 +230,22 @@ class CSegmentScreen
                         const int c = binCells[i];
                         if (visited[c] == round) continue;
                         visited[c] = round;
-                        if (MayComeNear(cells[c], p1, p2, segmentBounds)) return true;
+                        if (!MayComeNear(c, p1, p2, segmentBounds)) continue;
+                        if (++found > 1 || !shapes[c].triangle) return 2;
+                        onlyCell = c;
                     }
                 }
-        return false;
+        return found;
+    }
+
+    // The locator tests a cell only when the segment meets the cell's bounds:
+    // a hit point clearly inside them settles that test whatever its rounding.
+    bool WellInsideBounds(int cell, const double x[3]) const
+    {
+        const double* b = shapes[cell].bounds;
+        for (int a = 0; a < 3; ++a)
+            if (!(x[a] > b[2 * a] + boundsMargin && x[a] < b[2 * a + 1] - boundsMargin)) return false;
+        return true;
     }
 
   private:
@@ -218,13 +257,12 @@ class CSegmentScreen
     };
 
     // False only when every point of the segment is farther than reach from the cell.
-    bool MayComeNear(const CCellShape& shape, const double p1[3], const double p2[3],
-                     const double segmentBounds[6]) const
+    bool MayComeNear(int c, const double p1[3], const double p2[3], const double segmentBounds[6]) const
     {
+        const std::array<float, 6>& box = boxes[c];
         for (int a = 0; a < 3; ++a)
-            if (segmentBounds[2 * a] > shape.bounds[2 * a + 1] + reach ||
-                segmentBounds[2 * a + 1] < shape.bounds[2 * a] - reach)
-                return false;
+            if (segmentBounds[2 * a] > box[2 * a + 1] || segmentBounds[2 * a + 1] < box[2 * a]) return false;
+        const CCellShape& shape = shapes[c];
         if (!shape.triangle) return true;
         const double* a0 = shape.corner[0];
         const double* n = shape.normal;
@@ -308,9 +346,11 @@ class CSegmentScreen
     double origin[3] = {0, 0, 0};
     double cellSize = 1;
     double reach = 0;
+    double boundsMargin = 0;
     long counts[3] = {0, 0, 0};
-    std::vector<CCellShape> cells;
-    std::vector<std::size_t> binStarts;
+    std::vector<std::array<float, 6>> boxes; // enlarged by reach
+    std::vector<CCellShape> shapes;
+    std::vector<std::uint32_t> binStarts;
     std::vector<int> binCells;
     std::vector<unsigned> visited;
     unsigned round = 0;
@@ -624,14 +664,16 @@ void CJointModel::GetImageCoordDti(Vector3D<float>& phisicalCoord, Vector3D<int>
 void CJointModel::FindFiberSurfIntersections()
 {
     if (data->isDoneFiberSurfIntersection) return;
-    double t0 = TNow();
+    if (data->numSurfaceCells == 0) {
+        data->isDoneFiberSurfIntersection = true;
+        return;
+    }
     CSegmentScreen screen;
-    if (data->numSurfaceCells > 0) screen.Build(data->surfaceData, kCrossingTolerance);
-    std::cerr << "screen build " << TNow() - t0 << std::endl; t0 = TNow();
-    double tScreen = 0, tLoc = 0;
+    screen.Build(data->surfaceData, kCrossingTolerance);
     vtkCellLocator* locator = data->locator;
     CFibers& fibers = data->fibers;
 
+    vtkSmartPointer<vtkGenericCell> cell = vtkSmartPointer<vtkGenericCell>::New();
     double p1[3], p2[3], x[3], pcoords[3], t;
     int subId;
     vtkIdType cellId;
@@ -644,13 +686,18 @@ void CJointModel::FindFiberSurfIntersections()
         p2[0] = b.x;
         p2[1] = b.y;
         p2[2] = b.z;
-        double a0 = TNow();
-        bool may = screen.MayHit(p1, p2);
-        double a1 = TNow(); tScreen += a1 - a0;
-        if (!may) return false;
-        int r = locator->IntersectWithLine(p1, p2, kCrossingTolerance, t, x, pcoords, subId, cellId);
-        tLoc += TNow() - a1;
-        if (!r) return false;
+        int onlyCell;
+        const int candidates = screen.Candidates(p1, p2, onlyCell);
+        if (candidates == 0) return false;
+        bool hit = false;
+        if (candidates == 1) {
+            data->surfaceData->GetCell(onlyCell, cell);
+            hit = cell->IntersectWithLine(p1, p2, kCrossingTolerance, t, x, pcoords, subId) != 0 &&
+                  screen.WellInsideBounds(onlyCell, x);
+            cellId = onlyCell;
+        }
+        if (!hit && !locator->IntersectWithLine(p1, p2, kCrossingTolerance, t, x, pcoords, subId, cellId))
+            return false;
         crossing.isValid = true;
         crossing.cellId = static_cast<int>(cellId);
         for (int a3 = 0; a3 < 3; ++a3) crossing.coord[a3] = static_cast<float>(x[a3]);
@@ -666,7 +713,6 @@ void CJointModel::FindFiberSurfIntersections()
             if (crosses(fiber[k], fiber[k - 1], data->fiberIntersectionCellRear[f])) break;
     }
     data->isDoneFiberSurfIntersection = true;
-    std::cerr << "walk " << TNow() - t0 << " screen " << tScreen << " locator " << tLoc << std::endl;
 }
 
 void CJointModel::FindFibersOnCells()

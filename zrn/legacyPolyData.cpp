@@ -181,7 +181,6 @@ bool ParseTextFloat(std::string_view word, bool isDouble, double& value)
             return result.ptr == last;
         // Out of range: an overflow fails extraction, an underflow does not.
         const std::string copy(word);
-        errno = 0;
         value = std::strtod(copy.c_str(), nullptr);
         return !std::isinf(value);
     }
@@ -704,12 +703,14 @@ class Checker
     {
         const long long first = ReadCount(blockName + " cell count");
         const long long second = ReadCount(blockName + " size");
-        if (first < 1)
-            return; // VTK reads no cell data for an empty block
-        if (majorVersion >= 5)
-            ReadCellsOffsets(blockName, minimumIds, first, second);
-        else
+        if (majorVersion < 5)
+        {
+            // VTK reads the declared size of ids even for 0 cells.
             ReadCellsClassic(blockName, minimumIds, first, second);
+            return;
+        }
+        if (first >= 1) // VTK reads nothing more for an empty block
+            ReadCellsOffsets(blockName, minimumIds, first, second);
     }
 
     // "<KEYWORD> cells size", then per cell its id count and ids.

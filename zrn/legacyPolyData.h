@@ -19,7 +19,7 @@ namespace ZRN
 // CONNECTIVITY cell layout) against what the file really holds: header,
 // dataset type POLYDATA, every declared count against the values (ASCII) or
 // bytes (BINARY) present, counts that fit in int, finite point coordinates,
-// cell sizes (polygons and strips at least 3 ids, lines at least 1), point ids
+// cell sizes (polygons and strips at least 3 ids, lines 2, vertices 1), point ids
 // in range, and the POINT_DATA / CELL_DATA / FIELD arrays VTK would read.
 // Returns true when VTK can read the file safely; otherwise false with a
 // short description in `problem`.

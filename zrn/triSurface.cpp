@@ -116,7 +116,7 @@ void CheckRange(int range, const char* message)
 }
 
 template <class T>
-const T& FindNamedArray(const std::map<std::string, T>& arrays, const std::string& name)
+T& FindNamedArray(std::map<std::string, T>& arrays, const std::string& name)
 {
     const auto found = arrays.find(name);
     if (found == arrays.end() || found->second.empty())
@@ -671,22 +671,22 @@ void CTriSurface::AddCellDataVector(std::vector<Vector3D<float>>& src, std::stri
 
 std::vector<float>& CTriSurface::GetPointDataScalar(std::string dataName)
 {
-    return const_cast<std::vector<float>&>(FindNamedArray(data->pointDataScalors, dataName));
+    return FindNamedArray(data->pointDataScalors, dataName);
 }
 
 std::vector<Vector3D<float>>& CTriSurface::GetPointDataVector(std::string dataName)
 {
-    return const_cast<std::vector<Vector3D<float>>&>(FindNamedArray(data->pointDataVectors, dataName));
+    return FindNamedArray(data->pointDataVectors, dataName);
 }
 
 std::vector<float>& CTriSurface::GetCellDataScalar(std::string dataName)
 {
-    return const_cast<std::vector<float>&>(FindNamedArray(data->cellDataScalors, dataName));
+    return FindNamedArray(data->cellDataScalors, dataName);
 }
 
 std::vector<Vector3D<float>>& CTriSurface::GetCellDataVector(std::string dataName)
 {
-    return const_cast<std::vector<Vector3D<float>>&>(FindNamedArray(data->cellDataVectors, dataName));
+    return FindNamedArray(data->cellDataVectors, dataName);
 }
 
 void CTriSurface::ReadPointDataScalar(std::string dataName, int skipLines)

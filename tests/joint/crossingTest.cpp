@@ -220,26 +220,42 @@ TEST_F(CrossingTest, AgreesBitForBitWithAPlainLocatorWalk)
 }
 
 // Segments within a few tolerances of one triangle's edges, corners and plane,
-// where skipping a segment that the locator would hit is easiest.
+// where a wrong skip or a wrong shortcut is likeliest: a triangle flat in z = 0
+// and a tilted one.
 TEST_F(CrossingTest, AgreesAtTheEdgesOfASingleTriangle)
 {
-    const std::string triangle =
-        Write("triangle.vtk", joint_test::SurfaceText({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}}));
-    const float offsets[] = {-3e-3f, -1.5e-3f, -1e-3f, -5e-4f, -1e-6f, 0, 1e-6f, 5e-4f, 1e-3f, 1.5e-3f, 3e-3f};
-    std::vector<std::vector<Point>> segments;
-    for (float e : offsets) {
-        const float h = 0.70710678f * e;
-        for (Point at : std::vector<Point>{{0.5f, e, 0}, {e, 0.5f, 0}, {0.5f + h, 0.5f + h, 0}, {e, e, 0},
-                                           {1 + e, e, 0}, {e, 1 + e, 0}, {1 + e, 0, 0}, {0.3f, 0.3f, 0}}) {
-            // Across the plane, and along it at a height e (both directions).
-            segments.push_back({{at[0], at[1], -0.25f}, {at[0], at[1], 0.25f}});
-            segments.push_back({{at[0] - 0.5f, at[1], e}, {at[0] + 0.5f, at[1], -e}});
-            segments.push_back({{at[0], at[1] - 0.5f, e}, {at[0], at[1] + 0.5f, e}});
-            segments.push_back({{at[0], at[1], e}, {at[0], at[1], e + 2e-3f}});
+    const std::vector<std::vector<Point>> corners = {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}},
+                                                     {{0, 0, 0}, {1, 0, 0.25f}, {0, 1, 0.5f}}};
+    const double offsets[] = {-3e-3, -1.5e-3, -1e-3, -5e-4, -1e-6, 0, 1e-6, 5e-4, 1e-3, 1.5e-3, 3e-3};
+    int shape = 0;
+    for (const std::vector<Point>& triangle : corners) {
+        SCOPED_TRACE(shape);
+        const V3 a = ToV3(triangle[0]), b = ToV3(triangle[1]), c = ToV3(triangle[2]);
+        const V3 n = (1 / Length(Cross(b - a, c - a))) * Cross(b - a, c - a);
+        const V3 centre = (1.0 / 3) * (a + b + c);
+        auto toPoint = [](V3 v) {
+            return Point{static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)};
+        };
+        std::vector<std::vector<Point>> segments;
+        for (double e : offsets) {
+            for (V3 at : {0.5 * (a + b), 0.5 * (b + c), 0.5 * (c + a), a, b, c, centre}) {
+                // Moved by e in the plane, away from the centre (the centre itself stays).
+                V3 away = at - centre;
+                const double length = Length(away);
+                const V3 probe = length > 0 ? at + (e / length) * away : at;
+                const V3 along = (1 / Length(b - a)) * (b - a);
+                const V3 across = Cross(n, along);
+                segments.push_back({toPoint(probe + (-0.25) * n), toPoint(probe + 0.25 * n)});
+                segments.push_back({toPoint(probe + e * n + (-0.5) * along), toPoint(probe + (-e) * n + 0.5 * along)});
+                segments.push_back({toPoint(probe + e * n + (-0.5) * across), toPoint(probe + e * n + 0.5 * across)});
+                segments.push_back({toPoint(probe + e * n), toPoint(probe + (e + 2e-3) * n)});
+            }
         }
+        const std::string name = "triangle" + std::to_string(shape++);
+        const std::string surface = Write(name + ".vtk", joint_test::SurfaceText(triangle, {{0, 1, 2}}));
+        CJointModel model(surface, Write(name + ".fibres.vtk", joint_test::FiberTextFromPolylines(segments)));
+        EXPECT_GT(ExpectSameAsPlainLocatorWalk(model, surface), 50);
     }
-    CJointModel model(triangle, Write("segments.vtk", joint_test::FiberTextFromPolylines(segments)));
-    EXPECT_GT(ExpectSameAsPlainLocatorWalk(model, triangle), 50);
 }
 
 // Which segment of each walk first meets the surface, by a brute-force test of

@@ -213,6 +213,9 @@ std::vector<TextCase> TextCases()
         {"NegativeId", h + p + "POLYGONS 1 4\n3 0 -1 2\n", "negative point id -1", 0, 0},
         {"CellPastSize", h + p + "POLYGONS 2 7\n3 0 1 2\n3 1 2\n", "runs past the declared size", 0, 0},
         {"FewerCells", h + p + "POLYGONS 3 8\n3 0 1 2\n3 1 2 3\n", "declared 3 cells, size 8 holds 2", 0, 0},
+        {"NoCellsButIds", h + p + "POLYGONS 0 4\n3 0 1 2\n", "more cells than the declared 0", 0, 0},
+        {"NoCellsHugeSize", h + p + "POLYGONS 0 1255555555\n",
+         "POLYGONS block truncated: declared 1255555555 values, file holds 0", 0, 0},
         {"CellsTruncated", h + p + "POLYGONS 2 8\n3 0 1 2\n3 1\n", "POLYGONS block truncated", 0, 0},
         {"IdsBeforePoints", h + "POLYGONS 1 4\n3 0 1 2\n", "no POINTS block", 0, 0},
         {"SecondPoints", h + p + p, "second POINTS block", 0, 0},
@@ -263,6 +266,8 @@ std::vector<TextCase> TextCases()
         {"EmptyPolyData", h, "", 0, 0},
         {"OnlyPoints", h + p, "", 4, 0},
         {"EmptyLines", h + p + "LINES 0 0\nPOLYGONS 1 4\n3 0 1 2\n", "", 4, 1},
+        {"EmptyLines51", h51 + p + "LINES 0 1255555555\nPOLYGONS 2 3\nOFFSETS vtktypeint64\n0 3\n"
+                                   "CONNECTIVITY vtktypeint64\n0 1 2\n", "", 4, 1},
         {"KeywordAfterData", h + "POINTS 3 float\n0 0 0 1 0 0 0 1 0 POLYGONS 1 4\n3 0 1 2\n", "", 3, 1},
         {"UnderflowIsZero", h + "POINTS 1 float\n1e-50 +2 -0.\n", "", 1, 0},
         {"MetadataAfterArray",
@@ -336,6 +341,8 @@ TEST(CheckBinaryFile, CountsBytesAndChecksValues)
         {classic + BigEndianInts({3, 0, 1, 3}) + "\n", "point id 3 out of range"},
         {classic + BigEndianInts({2, 0, 1, 2}) + "\n", "has 2 point ids"},
         {classic + BigEndianInts({3, 0}), "POLYGONS block truncated: declared 4 values, file holds 2"},
+        // VTK reads the declared size even for 0 cells (and allocates it first).
+        {BinaryHeader("4.2") + points + "POLYGONS 0 1255555555\n", "declared 1255555555 values, file holds 0"},
         {offsets + BigEndianInt64s({0, 1, 5}) + "\n", "point id 5 out of range"},
         {offsets + BigEndianInt64s({0, -1, 2}) + "\n", "negative point id -1"},
         {offsets + BigEndianInt64s({0, 1}), "CONNECTIVITY block truncated"},

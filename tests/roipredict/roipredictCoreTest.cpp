@@ -1,6 +1,8 @@
 // The landmark model builders, in process and through the model tool, on the
 // strip subject of stripFixture.h.
 
+#include <cstdio>
+#include <iostream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -133,6 +135,8 @@ void SetGridOptionForTest(const std::string& header)
 // objects may run threads: death tests start a fresh process.)
 void StdoutToStderr()
 {
+    std::cout.flush();
+    std::fflush(stdout);
     dup2(2, 1);
 }
 
@@ -148,13 +152,13 @@ TEST_F(Builders, RefuseInputsTheyCannotAverage)
     std::vector<std::vector<float>> features;
 
     EXPECT_EXIT((StdoutToStderr(), CalculateROIStdCoord(none, rois, coords)), testing::ExitedWithCode(1),
-                "^no model subjects to build the landmark model from\n");
+                "(^|\n)no model subjects to build the landmark model from\n");
     EXPECT_EXIT((StdoutToStderr(), CalculateAverageROITraceMap(two, rois, features)), testing::ExitedWithCode(1),
-                "^roi matrix row 1 has 1 vertices, fewer than the 2 model subjects\n");
+                "(^|\n)roi matrix row 1 has 1 vertices, fewer than the 2 model subjects\n");
     EXPECT_EXIT((StdoutToStderr(), CalculateROIStdCoord(two, outside, coords)), testing::ExitedWithCode(1),
-                "^roi 0: vertex 33 is not on the surface of model 1 \\(33 vertices\\)\n");
+                "(^|\n)roi 0: vertex 33 is not on the surface of model 1 \\(33 vertices\\)\n");
     EXPECT_EXIT((StdoutToStderr(), CalculateAverageROITraceMap(two, negative, features)), testing::ExitedWithCode(1),
-                "^roi 0: vertex -1 is not on the surface of model 0 \\(33 vertices\\)\n");
+                "(^|\n)roi 0: vertex -1 is not on the surface of model 0 \\(33 vertices\\)\n");
     EXPECT_TRUE(coords.empty());
     EXPECT_TRUE(features.empty());
 }
@@ -167,7 +171,7 @@ TEST_F(Builders, GridCubeBundlesNeedEveryModelsGrid)
     std::vector<std::vector<float>> features;
     const std::string header = dir + "/strip.mhd";
     EXPECT_EXIT((StdoutToStderr(), SetGridOptionForTest(header), CalculateAverageROITraceMap(models, rois, features)),
-                testing::ExitedWithCode(1), "please specify indexer, i will quit\n");
+                testing::ExitedWithCode(1), "(^|\n)please specify indexer, i will quit\n");
 }
 
 // The model tool: the lists' first entries as models, written as the two
