@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build test test-sanitize demo bench clean
+.PHONY: deps configure build test test-sanitize fuzz demo clean
 
 deps:
 	./scripts/install-deps.sh
@@ -22,8 +22,12 @@ test-sanitize: deps
 	cmake --build $(BUILD)-sanitize -j $(JOBS)
 	ctest --test-dir $(BUILD)-sanitize --output-on-failure -j $(JOBS) -L library
 
+# The libFuzzer targets (clang, ASan + UBSan) in build-fuzz, each for FUZZ_SECONDS seconds.
+fuzz: deps
+	./scripts/run-fuzz.sh
+
 demo: build
 	./scripts/demo.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-sanitize
+	rm -rf $(BUILD) $(BUILD)-sanitize build-fuzz

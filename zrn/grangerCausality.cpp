@@ -107,6 +107,15 @@ void FillLags(gsl_matrix* design, const std::vector<float>& s, int p, std::size_
             gsl_matrix_set(design, t, firstColumn + j, s[t + p - 1 - j]);
 }
 
+// Singular values of a design below this fraction of the largest are dropped
+// from the fit. The series are float and so are the residual sums: a
+// direction they cannot resolve (collinear lags, as of a series and its own
+// copy or a delayed copy) would otherwise take coefficients of 1e12 whose
+// products a float sum cannot cancel, leaving residuals of pure rounding.
+// A design of full rank at this tolerance is fitted exactly as by
+// gsl_multifit_linear, which keeps every value above the double epsilon.
+const double kRankTolerance = 1e-5;
+
 // Ordinary least-squares fit of s[t + p] (t = 0..rows-1) on design;
 // residuals receives target minus fit.
 void FitResiduals(const gsl_matrix* design, const std::vector<float>& s, int p, std::vector<float>& residuals)
@@ -120,8 +129,9 @@ void FitResiduals(const gsl_matrix* design, const std::vector<float>& s, int p, 
         gsl_vector_set(target.get(), t, s[t + p]);
 
     double residualSumOfSquares = 0;
-    if (gsl_multifit_linear(design, target.get(), coefficients.get(), covariance.get(), &residualSumOfSquares,
-                            workspace.get()) != GSL_SUCCESS)
+    std::size_t rank = 0;
+    if (gsl_multifit_linear_tsvd(design, target.get(), kRankTolerance, coefficients.get(), covariance.get(),
+                                 &residualSumOfSquares, &rank, workspace.get()) != GSL_SUCCESS)
         Refuse("least-squares fit of the autoregression failed");
 
     residuals.resize(rows);

@@ -249,10 +249,31 @@ TEST(GrangerRegress, MatchesDoublePrecisionFitsAndGslFDistribution)
     }
 }
 
-TEST(GrangerRegress, ADelayedCopyIsPredictedExactly)
+TEST(GrangerRegress, CollinearLagsGiveSoundTests)
 {
-    // y_t = x_{t-1}: the past of x predicts y without error; that of y says
-    // nothing about white-noise x.
+    // A series against its own copy: the other past adds nothing (F about 0,
+    // p-value 1, log ratio 0), in both equations. Seeds 25, 26 and 37 give an
+    // F a rounding below 0.
+    for (unsigned long seed : {1, 2, 3, 25, 26, 37})
+    {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        Process process;
+        Series x, unused;
+        Simulate(process, seed, 200, x, unused);
+        Series y = x, out;
+        GCM_Regress(x, y, 2, out);
+        for (int k : {0, 1})
+        {
+            EXPECT_GE(out[k], 0.999f);
+            EXPECT_LE(out[k], 1.0f);
+            EXPECT_NEAR(out[k + 2], 0.0f, 1e-5f);
+            EXPECT_NEAR(out[k + 4], 0.0f, 1e-4f);
+        }
+    }
+
+    // y_t = x_{t-1}, with lags 2 and 3 of x repeating lags 1 and 2 of y: the
+    // past of x predicts y without error, that of y says nothing about
+    // white-noise x.
     Process process;
     process.ax = 0;
     Series x, y;
@@ -261,11 +282,12 @@ TEST(GrangerRegress, ADelayedCopyIsPredictedExactly)
         y[t] = x[t - 1];
     y[0] = 0;
     Series out;
-    GCM_Regress(x, y, 1, out);
+    GCM_Regress(x, y, 3, out);
     EXPECT_LT(out[1], 1e-12f);
     EXPECT_GT(out[5], 1e6f);
-    EXPECT_GT(out[3], 5.0f);
+    EXPECT_GT(out[3], 20.0f);
     EXPECT_GT(out[0], 0.01f);
+    EXPECT_LT(std::fabs(out[2]), 0.05f);
 }
 
 TEST(GrangerRegress, AConstantSeriesGivesUndefinedValuesNotAnAbort)
