@@ -12,10 +12,9 @@
 //
 // bench-joint [-v vertices] [-f fibres] [-p] workdir     (-p: skip the plain locator walk)
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,6 +29,7 @@
 #include <vtkPolyData.h>
 #include <vtkSmartPointer.h>
 
+#include "benchSupport.h"
 #include "fibers.h"
 #include "indexer.h"
 #include "jointModel.h"
@@ -39,28 +39,10 @@
 #include "triSurface.h"
 
 using namespace ZRN;
-using Clock = std::chrono::steady_clock;
+using namespace ZrnBench;
 
 namespace
 {
-
-double Seconds(Clock::time_point from, Clock::time_point to)
-{
-    return std::chrono::duration<double>(to - from).count();
-}
-
-bool Exists(const std::string& name)
-{
-    struct stat st;
-    return stat(name.c_str(), &st) == 0;
-}
-
-long PeakKiB()
-{
-    struct rusage usage;
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
 
 // Library progress lines go to the standard output; the figures go to the error stream.
 void Report(const std::string& line)
@@ -168,30 +150,15 @@ void ReportPass(const std::string& name, const TraceFigures& figures)
 
 int main(int argc, char** argv)
 {
-    Samples::Params params;
-    params.vertices = 150000;
-    params.fibers = 100000;
     bool plainWalk = true;
-    std::string workDir;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if ((a == "-v" || a == "-f") && i + 1 < argc) (a == "-v" ? params.vertices : params.fibers) = std::atoi(argv[++i]);
-        else if (a == "-p") plainWalk = false;
-        else if (workDir.empty() && a[0] != '-') workDir = a;
-        else {
-            std::cerr << "usage: bench-joint [-v vertices] [-f fibres] [-p] workdir" << std::endl;
-            return 1;
-        }
-    }
-    if (workDir.empty()) {
-        std::cerr << "usage: bench-joint [-v vertices] [-f fibres] [-p] workdir" << std::endl;
-        return 1;
-    }
-    const std::string problem = Samples::CheckParams(params);
-    if (!problem.empty()) {
-        std::cerr << problem << std::endl;
-        return 1;
-    }
+    const BenchArgs args = ReadBenchArgs(argc, argv, "usage: bench-joint [-v vertices] [-f fibres] [-p] workdir",
+                                         [&](const std::string& word, int&) {
+                                             if (word != "-p") return false;
+                                             plainWalk = false;
+                                             return true;
+                                         });
+    const Samples::Params& params = args.params;
+    const std::string& workDir = args.workDir;
     mkdir(workDir.c_str(), 0755);
     const std::string stem = workDir + "/joint.v" + std::to_string(params.vertices) + ".f" +
                              std::to_string(params.fibers) + ".s" + std::to_string(params.seed);
@@ -201,31 +168,20 @@ int main(int argc, char** argv)
     Samples::CSampleGenerator generator(params);
     if (!Exists(surfaceFile) || !Exists(fiberFile) || !Exists(gridFile)) {
         Report("writing the sample subject to " + stem + ".*");
-        Samples::Subject subject = generator.MakeSubject(Samples::kNewSubject);
         Samples::CBounds bounds;
-        bounds.Add(subject.vertices);
-        bounds.Add(subject.fiberPoints);
+        WriteSubjectFiles(generator, Samples::kNewSubject, surfaceFile, fiberFile, &bounds);
         Samples::WriteGridHeader(bounds.MakeGrid(5.0f), gridFile);
-        Samples::WriteSurfaceFile(subject, surfaceFile);
-        Samples::WriteFiberFile(subject, fiberFile);
     }
     Report("joint model and trace map, " + std::to_string(params.vertices) + " vertices, " +
            std::to_string(params.fibers) + " fibres");
 
     // The yardstick: the two files loaded alone.
-    Clock::time_point start = Clock::now();
-    double surfaceLoad, fiberLoad;
-    {
-        CTriSurface surface(surfaceFile);
-        surfaceLoad = Seconds(start, Clock::now());
-        start = Clock::now();
-        CFibers fibers(fiberFile);
-        fiberLoad = Seconds(start, Clock::now());
-    }
+    const LoadTimes loads = TimeLoads(surfaceFile, fiberFile);
+    const double surfaceLoad = loads.surface, fiberLoad = loads.fibres;
     Report("  surface load " + Fixed(surfaceLoad) + " s, fibre load " + Fixed(fiberLoad) + " s, together " +
            Fixed(surfaceLoad + fiberLoad) + " s");
 
-    start = Clock::now();
+    Clock::time_point start = Clock::now();
     CJointModel model(surfaceFile, fiberFile);
     const double construction = Seconds(start, Clock::now());
     const double added = construction - surfaceLoad - fiberLoad;

@@ -9,7 +9,6 @@
 
 #include <sys/stat.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,12 +21,14 @@
 #include <vtkPolyDataReader.h>
 #include <vtkSmartPointer.h>
 
+#include "benchSupport.h"
 #include "fibers.h"
 #include "legacyPolyData.h"
 #include "sampleData.h"
 #include "triSurface.h"
 
-using Clock = std::chrono::steady_clock;
+using ZrnBench::Clock;
+using ZrnBench::Seconds;
 
 namespace
 {
@@ -39,7 +40,7 @@ double BestOfThree(const std::function<void()>& run)
     {
         const Clock::time_point start = Clock::now();
         run();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+        best = std::min(best, Seconds(start, Clock::now()));
     }
     return best;
 }
@@ -68,31 +69,10 @@ void Row(const char* what, double seconds, const std::string& file)
 
 int main(int argc, char** argv)
 {
-    ZRN::Samples::Params params;
-    params.vertices = 150000;
-    params.fibers = 100000;
-    std::string workdir;
-    for (int i = 1; i < argc; ++i)
-    {
-        if (!std::strcmp(argv[i], "-v") && i + 1 < argc)
-            params.vertices = std::atoi(argv[++i]);
-        else if (!std::strcmp(argv[i], "-f") && i + 1 < argc)
-            params.fibers = std::atoi(argv[++i]);
-        else if (argv[i][0] != '-' && workdir.empty())
-            workdir = argv[i];
-        else
-        {
-            std::cerr << "usage: bench-models [-v vertices] [-f fibres] workdir" << std::endl;
-            return 1;
-        }
-    }
-    const std::string paramProblem = ZRN::Samples::CheckParams(params);
-    if (workdir.empty() || !paramProblem.empty())
-    {
-        std::cerr << (paramProblem.empty() ? "usage: bench-models [-v vertices] [-f fibres] workdir" : paramProblem)
-                  << std::endl;
-        return 1;
-    }
+    const ZrnBench::BenchArgs args =
+        ZrnBench::ReadBenchArgs(argc, argv, "usage: bench-models [-v vertices] [-f fibres] workdir");
+    const ZRN::Samples::Params& params = args.params;
+    const std::string& workdir = args.workDir;
     mkdir(workdir.c_str(), 0755);
     const std::string surfaceFile = workdir + "/bench.surface.vtk";
     const std::string binaryFibers = workdir + "/bench.fibers.bin.vtk";
@@ -101,9 +81,7 @@ int main(int argc, char** argv)
     std::printf("generating a subject: %d vertices, %d fibres\n", params.vertices, params.fibers);
     {
         ZRN::Samples::CSampleGenerator generator(params);
-        ZRN::Samples::Subject subject = generator.MakeSubject(0);
-        ZRN::Samples::WriteSurfaceFile(subject, surfaceFile);
-        ZRN::Samples::WriteFiberFile(subject, binaryFibers);
+        ZrnBench::WriteSubjectFiles(generator, 0, surfaceFile, binaryFibers);
         ZRN::CFibers fibers(binaryFibers);
         fibers.SaveAllFibers(asciiFibers, true);
         std::printf("  %d fibre points, %.1f points a fibre\n", fibers.GetNumPoints(),
@@ -135,8 +113,7 @@ int main(int argc, char** argv)
     ZRN::CTriSurface surface(surfaceFile);
     const Clock::time_point buildStart = Clock::now();
     surface.BuildNeighbors();
-    std::printf("  %-34s %8.3f s\n", "neighbour lists",
-                std::chrono::duration<double>(Clock::now() - buildStart).count());
+    std::printf("  %-34s %8.3f s\n", "neighbour lists", Seconds(buildStart, Clock::now()));
     long long ringVertices = 0;
     const double allRings = BestOfThree([&] {
         ringVertices = 0;

@@ -11,13 +11,9 @@
 // bench-profiles [-v vertices] [-f fibres] [-q] workdir     (-q: ostrel without "-f" only)
 
 #include <dirent.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,27 +23,15 @@
 #include <string>
 #include <vector>
 
-#include "fibers.h"
+#include "benchSupport.h"
 #include "sampleData.h"
-#include "triSurface.h"
 #include "velmorCommon.h"
 
 using namespace ZRN;
-using Clock = std::chrono::steady_clock;
+using namespace ZrnBench;
 
 namespace
 {
-
-double Seconds(Clock::time_point from, Clock::time_point to)
-{
-    return std::chrono::duration<double>(to - from).count();
-}
-
-bool Exists(const std::string& name)
-{
-    struct stat st;
-    return stat(name.c_str(), &st) == 0;
-}
 
 struct RunFigures
 {
@@ -60,39 +44,13 @@ struct RunFigures
 
 // Runs program in workDir with its standard output timed line by line (and
 // copied to logName).
-RunFigures RunTimed(const std::string& program, const std::vector<std::string>& args, const std::string& workDir,
-                    const std::string& logName)
+RunFigures RunProfileGenerator(const std::string& program, const std::vector<std::string>& args,
+                               const std::string& workDir, const std::string& logName)
 {
     RunFigures figures;
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0)
-        return figures;
-    const Clock::time_point start = Clock::now();
-    const pid_t pid = fork();
-    if (pid == 0)
-    {
-        dup2(pipeFds[1], 1);
-        close(pipeFds[0]);
-        close(pipeFds[1]);
-        if (chdir(workDir.c_str()) != 0)
-            _exit(127);
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(program.c_str()));
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
-    close(pipeFds[1]);
-    FILE* out = fdopen(pipeFds[0], "r");
-    FILE* log = std::fopen(logName.c_str(), "w");
-    Clock::time_point modelStart = start, counts = start;
+    Clock::time_point modelStart, counts;
     bool inModels = false, seenCounts = false;
-    char line[4096];
-    while (std::fgets(line, sizeof line, out))
-    {
-        const Clock::time_point now = Clock::now();
+    const TimedRun run = RunTimed(program, args, workDir, logName, [&](const char* line, Clock::time_point now) {
         const bool modelLine = std::strncmp(line, "building joint model : ", 23) == 0;
         const bool countsLine = std::strncmp(line, "roi number : ", 13) == 0;
         if ((modelLine || countsLine) && inModels)
@@ -108,20 +66,11 @@ RunFigures RunTimed(const std::string& program, const std::vector<std::string>& 
             seenCounts = true;
             counts = now;
         }
-        if (log)
-            std::fputs(line, log);
-    }
-    std::fclose(out);
-    if (log)
-        std::fclose(log);
-    int status = 0;
-    struct rusage usage;
-    wait4(pid, &status, 0, &usage);
-    const Clock::time_point end = Clock::now();
-    figures.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    figures.wall = Seconds(start, end);
-    figures.peakKiB = usage.ru_maxrss;
-    figures.profile = seenCounts ? Seconds(counts, end) : 0;
+    });
+    figures.status = run.status;
+    figures.wall = run.wall;
+    figures.peakKiB = run.peakKiB;
+    figures.profile = seenCounts ? Seconds(counts, run.end) : 0;
     return figures;
 }
 
@@ -177,41 +126,20 @@ void WriteText(const std::string& name, const std::string& text)
     out << text;
 }
 
-void Usage()
-{
-    std::cerr << "usage: bench-profiles [-v vertices] [-f fibres] [-q] workdir" << std::endl;
-    std::exit(1);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    Samples::Params params;
-    params.vertices = 150000;
-    params.fibers = 100000;
     bool quick = false;
-    std::string workDir;
-    for (int i = 1; i < argc; ++i)
-    {
-        const std::string a = argv[i];
-        if ((a == "-v" || a == "-f") && i + 1 < argc)
-            (a == "-v" ? params.vertices : params.fibers) = std::atoi(argv[++i]);
-        else if (a == "-q")
-            quick = true;
-        else if (workDir.empty() && a[0] != '-')
-            workDir = a;
-        else
-            Usage();
-    }
-    if (workDir.empty())
-        Usage();
-    const std::string problem = Samples::CheckParams(params);
-    if (!problem.empty())
-    {
-        std::cerr << problem << std::endl;
-        return 1;
-    }
+    const BenchArgs args = ReadBenchArgs(argc, argv, "usage: bench-profiles [-v vertices] [-f fibres] [-q] workdir",
+                                         [&](const std::string& word, int&) {
+                                             if (word != "-q")
+                                                 return false;
+                                             quick = true;
+                                             return true;
+                                         });
+    const Samples::Params& params = args.params;
+    const std::string& workDir = args.workDir;
 
     const std::string setDir = workDir + "/v" + std::to_string(params.vertices) + ".f" +
                                std::to_string(params.fibers);
@@ -264,17 +192,9 @@ int main(int argc, char** argv)
     WriteText(setDir + "/mats.lists", matLists);
 
     // The yardstick: one subject's two files loaded by the library's models alone.
-    Clock::time_point t0 = Clock::now();
-    double surfaceLoad, fibreLoad;
-    {
-        CTriSurface surface(files.surfaces[0]);
-        surfaceLoad = Seconds(t0, Clock::now());
-        t0 = Clock::now();
-        CFibers fibres(files.fibers[0]);
-        fibreLoad = Seconds(t0, Clock::now());
-    }
-    const double load = surfaceLoad + fibreLoad;
-    std::cout << "load of one subject's files alone: surface " << surfaceLoad << " s, fibres " << fibreLoad
+    const LoadTimes loads = TimeLoads(files.surfaces[0], files.fibers[0]);
+    const double load = loads.surface + loads.fibres;
+    std::cout << "load of one subject's files alone: surface " << loads.surface << " s, fibres " << loads.fibres
               << " s, together " << load << " s" << std::endl;
 
     const std::string bundleDir = setDir + "/bundles";
@@ -312,7 +232,8 @@ int main(int argc, char** argv)
     {
         if (quick && !r.quick)
             continue;
-        const RunFigures f = RunTimed(r.program, r.args, setDir, setDir + "/run" + std::to_string(run++) + ".log");
+        const RunFigures f =
+            RunProfileGenerator(r.program, r.args, setDir, setDir + "/run" + std::to_string(run++) + ".log");
         Report(r.title, f, bundleDir, load);
     }
     return 0;

@@ -8,43 +8,25 @@
 //
 // bench-roipredict [-v vertices] [-f fibres] [-n rois] workdir
 
-#include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
-#include "fibers.h"
+#include "benchSupport.h"
 #include "jointModel.h"
 #include "roipredictCore.h"
 #include "sampleData.h"
-#include "triSurface.h"
 #include "velmorCommon.h"
 
 using namespace ZRN;
-using Clock = std::chrono::steady_clock;
+using namespace ZrnBench;
 
 namespace
 {
-
-double Seconds(Clock::time_point from, Clock::time_point to)
-{
-    return std::chrono::duration<double>(to - from).count();
-}
-
-bool Exists(const std::string& name)
-{
-    struct stat st;
-    return stat(name.c_str(), &st) == 0;
-}
 
 struct RunFigures
 {
@@ -58,34 +40,9 @@ struct RunFigures
 
 RunFigures RunRoipredict(const std::vector<std::string>& args, const std::string& logName)
 {
-    RunFigures figures;
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0)
-        return figures;
-    const Clock::time_point start = Clock::now();
-    const pid_t pid = fork();
-    if (pid == 0)
-    {
-        dup2(pipeFds[1], 1);
-        close(pipeFds[0]);
-        close(pipeFds[1]);
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(ROIPREDICT_BINARY));
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(ROIPREDICT_BINARY, argv.data());
-        _exit(127);
-    }
-    close(pipeFds[1]);
-    FILE* out = fdopen(pipeFds[0], "r");
-    FILE* log = std::fopen(logName.c_str(), "w");
-    Clock::time_point firstPrediction = start, saveResults = start;
+    Clock::time_point firstPrediction, saveResults;
     bool seenPrediction = false, seenSave = false;
-    char line[4096];
-    while (std::fgets(line, sizeof line, out))
-    {
-        const Clock::time_point now = Clock::now();
+    const TimedRun run = RunTimed(ROIPREDICT_BINARY, args, "", logName, [&](const char* line, Clock::time_point now) {
         if (!seenPrediction && std::strncmp(line, "prediction index :", 18) == 0)
         {
             seenPrediction = true;
@@ -96,66 +53,37 @@ RunFigures RunRoipredict(const std::vector<std::string>& args, const std::string
             seenSave = true;
             saveResults = now;
         }
-        if (log)
-            std::fputs(line, log);
-    }
-    std::fclose(out);
-    if (log)
-        std::fclose(log);
-    int status = 0;
-    struct rusage usage;
-    wait4(pid, &status, 0, &usage);
-    const Clock::time_point end = Clock::now();
-    figures.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    figures.wall = Seconds(start, end);
-    figures.startup = Seconds(start, firstPrediction);
+    });
+    if (!seenPrediction)
+        firstPrediction = run.start;
+    if (!seenSave)
+        saveResults = run.start;
+    RunFigures figures;
+    figures.status = run.status;
+    figures.wall = run.wall;
+    figures.startup = Seconds(run.start, firstPrediction);
     figures.loop = Seconds(firstPrediction, saveResults);
-    figures.saving = Seconds(saveResults, end);
-    figures.peakKiB = usage.ru_maxrss;
+    figures.saving = Seconds(saveResults, run.end);
+    figures.peakKiB = run.peakKiB;
     return figures;
-}
-
-void Usage()
-{
-    std::cerr << "usage: bench-roipredict [-v vertices] [-f fibres] [-n rois] workdir" << std::endl;
-    std::exit(1);
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    Samples::Params params;
-    params.vertices = 150000;
-    params.fibers = 100000;
     std::size_t numROIs = Samples::kROIs;
-    std::string workDir;
-    for (int i = 1; i < argc; ++i)
-    {
-        const std::string a = argv[i];
-        if ((a == "-v" || a == "-f" || a == "-n") && i + 1 < argc)
-        {
-            const int value = std::atoi(argv[++i]);
-            if (a == "-v")
-                params.vertices = value;
-            else if (a == "-f")
-                params.fibers = value;
-            else
-                numROIs = static_cast<std::size_t>(value > 0 ? value : 1);
-        }
-        else if (workDir.empty() && a[0] != '-')
-            workDir = a;
-        else
-            Usage();
-    }
-    if (workDir.empty())
-        Usage();
-    const std::string problem = Samples::CheckParams(params);
-    if (!problem.empty())
-    {
-        std::cerr << problem << std::endl;
-        return 1;
-    }
+    const BenchArgs args =
+        ReadBenchArgs(argc, argv, "usage: bench-roipredict [-v vertices] [-f fibres] [-n rois] workdir",
+                      [&](const std::string& word, int& i) {
+                          if (word != "-n" || i + 1 >= argc)
+                              return false;
+                          const int value = std::atoi(argv[++i]);
+                          numROIs = static_cast<std::size_t>(value > 0 ? value : 1);
+                          return true;
+                      });
+    const Samples::Params& params = args.params;
+    const std::string& workDir = args.workDir;
     std::error_code ignored;
     std::filesystem::create_directories(workDir, ignored);
     const std::string stem = workDir + "/v" + std::to_string(params.vertices) + ".f" + std::to_string(params.fibers);
@@ -171,14 +99,8 @@ int main(int argc, char** argv)
         Clock::time_point t0 = Clock::now();
         Samples::CSampleGenerator generator(params);
         Samples::CBounds bounds;
-        for (int subject : {0, Samples::kNewSubject})
-        {
-            Samples::Subject s = generator.MakeSubject(subject);
-            bounds.Add(s.vertices);
-            bounds.Add(s.fiberPoints);
-            Samples::WriteSurfaceFile(s, subject == 0 ? modelSurface : newSurface);
-            Samples::WriteFiberFile(s, subject == 0 ? modelFibers : newFibers);
-        }
+        WriteSubjectFiles(generator, 0, modelSurface, modelFibers, &bounds);
+        WriteSubjectFiles(generator, Samples::kNewSubject, newSurface, newFibers, &bounds);
         Samples::WriteGridHeader(bounds.MakeGrid(5.0f), grid);
         std::vector<std::vector<int>> roiMatrix;
         for (const std::vector<int>& row : generator.ModelROIMatrix())
@@ -204,18 +126,10 @@ int main(int argc, char** argv)
     }
 
     // The yardstick: the two input files loaded by the library's models alone.
-    Clock::time_point t0 = Clock::now();
-    double surfaceLoad, fibreLoad;
-    {
-        CTriSurface surface(newSurface);
-        surfaceLoad = Seconds(t0, Clock::now());
-        t0 = Clock::now();
-        CFibers fibres(newFibers);
-        fibreLoad = Seconds(t0, Clock::now());
-    }
-    const double load = surfaceLoad + fibreLoad;
-    std::cout << "load of the inputs alone: surface " << surfaceLoad << " s, fibres " << fibreLoad << " s, together "
-              << load << " s" << std::endl;
+    const LoadTimes loads = TimeLoads(newSurface, newFibers);
+    const double load = loads.surface + loads.fibres;
+    std::cout << "load of the inputs alone: surface " << loads.surface << " s, fibres " << loads.fibres
+              << " s, together " << load << " s" << std::endl;
 
     struct Method
     {

@@ -58,6 +58,28 @@ class CFibers
     // Mean distance between consecutive points of fibre 0, cached.
     float GetResolution();
 
+    // ---- labels, one int per fibre
+    // Reads numFibers ints from the block of this set's own ASCII file that
+    // follows the first line holding labelName and one more line.
+    void ReadFiberLabel(std::string labelName);
+    std::vector<int>& GetALLFiberLabel();
+    int& GetFiberLabel(int fiberId);
+    void SetFiberLabel(int fiberId, int label);
+    void SetFiberLabel(std::vector<int>& allLabels); // as many labels as now held
+
+    // ---- editing
+    void Translate(float dx, float dy, float dz);
+    // Removes n points from each end of every fibre of more than 2n points;
+    // the removed points stay in the point list, unused.
+    void ShortenFibers(int n);
+    void NeedLineColor();
+    void SetLineColor(int fiberId, PointCoordType& color);
+    // The operations below rebuild the point list from the kept points, in
+    // fibre order; labels and line colours keep their old fibre order.
+    void ResamplePoints(int resampelDegree); // positions 0, d, ..., (k/d - 1) d of each fibre
+    void ResampleLines(int resampelDegree);  // fibres 0, d, 2d, ...
+    void RemoveShortFibers(float minFiberLength);
+
   private:
     CFibersPrivacy* m_data;
 };

@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <unordered_map>
 
 #include <vtkCell.h>
@@ -19,6 +21,7 @@
 #include <vtkPolyData.h>
 #include <vtkSmartPointer.h>
 
+#include "ColorSchemeRGB.h"
 #include "fibers.h"
 #include "legacyPolyData.h"
 #include "triSurface.h"
@@ -440,6 +443,13 @@ class CCubeTable
     std::unordered_map<std::uint64_t, std::set<int>> sets;
 };
 
+// One voxel of an axis that a cube search examines: its index in the
+// segmentation grid and in the BOLD grid.
+struct CAxisVoxel {
+    long long seg;
+    int bold;
+};
+
 class CJointModelPrivacy
 {
   public:
@@ -500,6 +510,8 @@ class CJointModelPrivacy
 
     // Scratch of the bundle queries, kept to spare allocations per query.
     std::list<int> ringScratch;
+    // Scratch of the voxel searches of the BOLD mapping, one per axis.
+    std::vector<CAxisVoxel> axisScratch[3];
     std::vector<int> cellScratch;
     std::vector<unsigned> fiberMarks;
     unsigned markRound = 0;
@@ -1173,6 +1185,761 @@ void CJointModel::GetFibersInsideROI(NEWIMAGE::volume<float>& roi, std::list<int
                 break;
             }
         }
+    }
+}
+
+// ---------------------------------------------------------------- BOLD mapping
+
+namespace
+{
+
+// What a voxel search accepts: grey matter with a BOLD signal, a BOLD signal
+// alone (frame 0), or a signal in frame 0, 1 or 3.
+enum class CVoxelRule { GreyMatterSignal, Signal, EarlyFrameSignal };
+
+void RequireVertexId(int vertexId, int numPoints)
+{
+    if (vertexId < 0 || vertexId >= numPoints) {
+        std::cerr << "Invalid vertex id: " << vertexId << std::endl
+                  << "Should be within range 0~" << numPoints << std::endl;
+        std::exit(1);
+    }
+}
+
+// The searches step between the two grids by their voxel sizes.
+void RequireMappableVolumes(const NEWIMAGE::volume4D<float>& bolds, const NEWIMAGE::volume<float>& seg)
+{
+    for (float d : {bolds.xdim(), bolds.ydim(), bolds.zdim(), seg.xdim(), seg.ydim(), seg.zdim()}) {
+        if (!(std::isfinite(d) && d > 0.0f)) {
+            std::cerr << "Invalid voxel sizes for the BOLD mapping: " << seg.xdim() << " " << seg.ydim() << " "
+                      << seg.zdim() << " (segmentation), " << bolds.xdim() << " " << bolds.ydim() << " "
+                      << bolds.zdim() << " (BOLD)" << std::endl;
+            std::exit(1);
+        }
+    }
+}
+
+// BOLD voxel index of segmentation voxel index i along one axis: i times the
+// segmentation voxel size over the BOLD voxel size (single precision), plus
+// 0.5, truncated toward zero. Non-decreasing in i for positive sizes.
+long long BoldIndexOf(long long i, float segDim, float boldDim)
+{
+    const float q = static_cast<float>(static_cast<float>(i) * segDim) / boldDim;
+    const double v = static_cast<double>(q) + 0.5;
+    if (!(v > -9.0e18)) return LLONG_MIN;
+    if (v >= 9.0e18) return LLONG_MAX;
+    return static_cast<long long>(v);
+}
+
+// The voxels along one axis of the cube [centre - halfWidth, centre + halfWidth]
+// that the rule can accept, in increasing order. Voxels outside the grids read
+// 0 and are left out; where only the BOLD grid counts, voxels sharing a BOLD
+// index answer alike, so only the first of each is kept. The work is bounded by
+// the grid sizes, whatever the half-width.
+void AxisVoxels(long long centre, int halfWidth, int segSize, int boldSize, float segDim, float boldDim,
+                bool needSegmentation, std::vector<CAxisVoxel>& out)
+{
+    out.clear();
+    if (halfWidth < 0) return;
+    long long low = centre - halfWidth;
+    long long high = centre + halfWidth;
+    if (needSegmentation) {
+        low = std::max(low, 0LL);
+        high = std::min(high, static_cast<long long>(segSize) - 1);
+        for (long long i = low; i <= high; ++i) {
+            const long long b = BoldIndexOf(i, segDim, boldDim);
+            if (b >= 0 && b < boldSize) out.push_back(CAxisVoxel{i, static_cast<int>(b)});
+        }
+        return;
+    }
+    long long i = low;
+    while (i <= high) {
+        const long long b = BoldIndexOf(i, segDim, boldDim);
+        if (b >= boldSize) return;
+        if (b >= 0) out.push_back(CAxisVoxel{i, static_cast<int>(b)});
+        // The first index beyond i with the next BOLD index inside the grid.
+        const long long wanted = std::max(b + 1, 0LL);
+        if (BoldIndexOf(high, segDim, boldDim) < wanted) return;
+        long long below = i, reached = high;
+        while (reached - below > 1) {
+            const long long middle = below + (reached - below) / 2;
+            if (BoldIndexOf(middle, segDim, boldDim) >= wanted)
+                reached = middle;
+            else
+                below = middle;
+        }
+        i = reached;
+    }
+}
+
+} // namespace
+
+// Examines the cube of half-width nbrSize around segmentation voxel centre,
+// z outermost, then y, then x, each upward; the first voxel the rule accepts
+// has its series copied into timeSeries. Returns whether one was accepted.
+static bool SearchVoxelCube(CJointModelPrivacy& d, const Vector3D<int>& centre, int nbrSize, CVoxelRule rule,
+                            std::vector<float>& timeSeries)
+{
+    const NEWIMAGE::volume4D<float>& bolds = d.bolds;
+    const NEWIMAGE::volume<float>& seg = d.dtiSeg;
+    const bool needSegmentation = rule == CVoxelRule::GreyMatterSignal;
+    std::vector<CAxisVoxel>& xs = d.axisScratch[0];
+    std::vector<CAxisVoxel>& ys = d.axisScratch[1];
+    std::vector<CAxisVoxel>& zs = d.axisScratch[2];
+    AxisVoxels(centre.x, nbrSize, seg.xsize(), bolds.xsize(), seg.xdim(), bolds.xdim(), needSegmentation, xs);
+    AxisVoxels(centre.y, nbrSize, seg.ysize(), bolds.ysize(), seg.ydim(), bolds.ydim(), needSegmentation, ys);
+    AxisVoxels(centre.z, nbrSize, seg.zsize(), bolds.zsize(), seg.zdim(), bolds.zdim(), needSegmentation, zs);
+    for (const CAxisVoxel& z : zs) {
+        for (const CAxisVoxel& y : ys) {
+            for (const CAxisVoxel& x : xs) {
+                bool accepted;
+                if (rule == CVoxelRule::GreyMatterSignal)
+                    accepted = seg(static_cast<int>(x.seg), static_cast<int>(y.seg), static_cast<int>(z.seg)) != 0 &&
+                               bolds(x.bold, y.bold, z.bold, 0) != 0;
+                else if (rule == CVoxelRule::Signal)
+                    accepted = bolds(x.bold, y.bold, z.bold, 0) != 0;
+                else
+                    accepted = bolds(x.bold, y.bold, z.bold, 0) != 0 || bolds(x.bold, y.bold, z.bold, 1) != 0 ||
+                               bolds(x.bold, y.bold, z.bold, 3) != 0;
+                if (!accepted) continue;
+                // Frames beyond the series read 0.
+                for (std::size_t t = 0; t < timeSeries.size(); ++t)
+                    timeSeries[t] = bolds(x.bold, y.bold, z.bold, d.vol2Del + static_cast<int>(t));
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void CJointModel::WarpingBoldsOnSurface()
+{
+    RequireMappableVolumes(data->bolds, data->dtiSeg);
+    FindFibersOnCells();
+    CTriSurface& surface = data->surface;
+    const std::size_t length = static_cast<std::size_t>(data->numTimeSeries - data->vol2Del);
+    float fiberVertices = 0, failedFiberVertices = 0, normalVertices = 0, failedNormalVertices = 0;
+    float failures = 0;
+    for (int v = 0; v < data->numSurfacePoints; ++v) {
+        std::vector<float>& series = data->vertexTimeSeries[v];
+        series.resize(length, 0.0f);
+        const std::list<int>& cells = surface.GetNeighboringCellsOfPoint(v);
+        if (cells.empty()) {
+            std::cerr << "Warning: isolated vertex found, id: " << v << std::endl;
+            continue;
+        }
+        const Vector3D<float> position = surface.GetPointCoords(v);
+        float nearest = 10000;
+        int chosenFiber = -1;
+        for (int cell : cells) {
+            for (int f : data->cellIntersectingFibers[cell]) {
+                const CIntersectionType& front = data->fiberIntersectionCellFront[f];
+                const CIntersectionType& crossing = front.isValid ? front : data->fiberIntersectionCellRear[f];
+                const float distance = AbsDistanceVector3D(position, crossing.GetCoord());
+                if (distance < nearest) {
+                    nearest = distance;
+                    chosenFiber = f;
+                }
+            }
+        }
+        int found;
+        if (chosenFiber < 0) {
+            normalVertices += 1;
+            found = GetGMBoldsByNormal(v, 0, series, 1.0f, 15);
+            if (found == -1) found = GetGMBoldsByNormal(v, 1, series, 1.0f, 15);
+            if (found == -1) failedNormalVertices += 1;
+        } else {
+            fiberVertices += 1;
+            found = GetGMBoldsByFiber(v, chosenFiber, series, 0, 15);
+            if (found == -1) found = GetGMBoldsByFiber(v, chosenFiber, series, 1, 15);
+            if (found == -1) failedFiberVertices += 1;
+        }
+        if (found == -1) failures += 1;
+    }
+    std::cout << "BadFiberWarping: " << failedFiberVertices / fiberVertices << std::endl;
+    std::cout << "BadNormalWarping: " << failedNormalVertices / normalVertices << std::endl;
+    std::cout << "WarpingFailure: " << failures / static_cast<float>(data->numSurfacePoints) << std::endl;
+}
+
+namespace
+{
+
+// The end of a fibre nearer a vertex (the tail on a tie): the fibre's point
+// ids walked from that end are ids[step(k)].
+bool WalkFromNearerEnd(CFibers& fibers, int fiberId, const Vector3D<float>& vertex, const std::vector<int>*& ids,
+                       bool& fromTail)
+{
+    ids = &fibers.GetFiber(fiberId);
+    if (ids->empty()) return false;
+    const float headDistance = AbsDistanceVector3D(vertex, fibers.GetPointCoords(ids->front()));
+    const float tailDistance = AbsDistanceVector3D(vertex, fibers.GetPointCoords(ids->back()));
+    fromTail = !(tailDistance > headDistance);
+    return true;
+}
+
+int PointFromEnd(const std::vector<int>& ids, bool fromTail, long k)
+{
+    return fromTail ? ids[ids.size() - 1 - static_cast<std::size_t>(k)] : ids[static_cast<std::size_t>(k)];
+}
+
+} // namespace
+
+int CJointModel::GetGMBoldsByFiber(int pointId, int fiberId, std::vector<float>& timeSeries, int nbrSize,
+                                   int firstPointsNum)
+{
+    const Vector3D<float> position = data->surface.GetPointCoords(pointId);
+    const std::vector<int>* ids;
+    bool fromTail;
+    if (!WalkFromNearerEnd(data->fibers, fiberId, position, ids, fromTail)) return -1;
+    const long count = static_cast<long>(ids->size());
+    Vector3D<int> voxel;
+    for (long k = 0; k < firstPointsNum && k < count; ++k) {
+        Vector3D<float> probe = data->fibers.GetPointCoords(PointFromEnd(*ids, fromTail, k));
+        GetImageCoordDti(probe, voxel);
+        if (SearchVoxelCube(*data, voxel, nbrSize, CVoxelRule::GreyMatterSignal, timeSeries)) return 1;
+    }
+    return -1;
+}
+
+int CJointModel::GetGMBoldsByNormal(int pointId, int nbrSize, std::vector<float>& timeSeries, float searchStep,
+                                    int maxStep)
+{
+    const Vector3D<float> position = data->surface.GetPointCoords(pointId);
+    const Vector3D<float> normal = data->surface.GetPointNormal(pointId);
+    Vector3D<int> voxel;
+    for (int k = 1; k <= maxStep; ++k) {
+        const float along = static_cast<float>(k) * searchStep;
+        Vector3D<float> probe(position.x + along * normal.x, position.y + along * normal.y,
+                              position.z + along * normal.z);
+        GetImageCoordDti(probe, voxel);
+        if (SearchVoxelCube(*data, voxel, nbrSize, CVoxelRule::GreyMatterSignal, timeSeries)) return 1;
+    }
+    return -1;
+}
+
+int CJointModel::GetBolds4Failures(int pointId, std::vector<float>& timeSeries, int nbrSize, int fiberId,
+                                   int firstPointsNum)
+{
+    RequireMappableVolumes(data->bolds, data->dtiSeg);
+    RequireVertexId(pointId, data->numSurfacePoints);
+    if (fiberId != -1) RequireFiberId(fiberId, data->numFibers);
+    const Vector3D<float> position = data->surface.GetPointCoords(pointId);
+    Vector3D<int> voxel;
+    auto probe = [&](Vector3D<float> point, int halfWidth, CVoxelRule rule) {
+        GetImageCoordDti(point, voxel);
+        return SearchVoxelCube(*data, voxel, halfWidth, rule, timeSeries);
+    };
+
+    if (fiberId == -1) {
+        const Vector3D<float> normal = data->surface.GetPointNormal(pointId);
+        for (int halfWidth : {0, nbrSize}) {
+            for (int k = 1; k <= firstPointsNum; ++k) {
+                const float along = static_cast<float>(k) * 1.0f;
+                if (probe(Vector3D<float>(position.x + along * normal.x, position.y + along * normal.y,
+                                          position.z + along * normal.z),
+                          halfWidth, CVoxelRule::Signal))
+                    return 1;
+            }
+        }
+    } else {
+        const std::vector<int>* ids;
+        bool fromTail;
+        if (WalkFromNearerEnd(data->fibers, fiberId, position, ids, fromTail)) {
+            const long count = static_cast<long>(ids->size());
+            for (int halfWidth : {0, nbrSize}) {
+                // The chosen end, then the points 5, 6, ... counted from it.
+                long at = 0;
+                for (long counter = 4; counter < firstPointsNum;) {
+                    if (probe(data->fibers.GetPointCoords(PointFromEnd(*ids, fromTail, at)), halfWidth,
+                              CVoxelRule::Signal))
+                        return 1;
+                    ++counter;
+                    if (counter >= count) break;
+                    at = counter;
+                }
+            }
+        }
+    }
+    return probe(position, nbrSize, CVoxelRule::EarlyFrameSignal) ? 1 : -1;
+}
+
+float CJointModel::GetGaussianKenerlValue(float x, float sigma)
+{
+    const float square = x * x;
+    return static_cast<float>(
+        std::exp(-static_cast<double>(square) / (2.0 * static_cast<double>(sigma) * static_cast<double>(sigma))));
+}
+
+void CJointModel::GeometricSmoothing()
+{
+    const std::vector<std::vector<float>> unsmoothed = data->vertexTimeSeries;
+    std::list<int>& ring = data->ringScratch;
+    for (int v = 0; v < data->numSurfacePoints; ++v) {
+        if (v % 2000 == 0) std::cout << "smoothing..." << v << std::endl;
+        ring.clear();
+        if (data->smoothRange >= 1) data->surface.GetNeighboringPointsOfPoint(v, ring, data->smoothRange);
+        std::vector<float>& series = data->vertexTimeSeries[v];
+        const Vector3D<float> position = data->surface.GetPointCoords(v);
+        float weightSum = 1;
+        for (int n : ring) {
+            const float g = GetGaussianKenerlValue(DistanceVector3D(position, data->surface.GetPointCoords(n)),
+                                                   data->sigma);
+            weightSum += g;
+            const std::vector<float>& other = unsmoothed[n];
+            const std::size_t common = std::min(series.size(), other.size());
+            for (std::size_t t = 0; t < common; ++t) series[t] += g * other[t];
+        }
+        const float scale = 1 / weightSum;
+        for (float& value : series) value *= scale;
+    }
+}
+
+int CJointModel::GetVolume2Del() { return data->vol2Del; }
+
+void CJointModel::SetVolume2Del(int vol2del)
+{
+    if (vol2del < 0 || vol2del > data->numTimeSeries) {
+        std::cerr << "Invalid number to ignore: " << vol2del << std::endl;
+        std::exit(1);
+    }
+    data->vol2Del = vol2del;
+}
+
+float CJointModel::GetAbsCorrelThresh() { return data->correlThresh; }
+
+void CJointModel::SetAbsCorrelThresh(float thresh)
+{
+    if (!(thresh >= 0.0f && thresh <= 1.0f)) {
+        std::cerr << "Invalid correlation threshold: " << thresh << std::endl;
+        std::exit(1);
+    }
+    data->correlThresh = thresh;
+}
+
+int CJointModel::GetNumSamples() { return data->numSamples; }
+
+void CJointModel::SetNumSamples(int num)
+{
+    if (num > data->numSurfacePoints) {
+        std::cerr << "warning: too large sample number." << std::endl
+                  << "we will use all the surface points" << std::endl;
+        num = data->numSurfacePoints - 1000;
+    }
+    if (data->mode == GYRI && data->numSurfaceGyriPoints < num) {
+        std::cout << "we have only " << data->numSurfaceGyriPoints << " gyral vertices" << std::endl
+                  << "all gyral vertices are selected as samples" << std::endl;
+        num = data->numSurfaceGyriPoints;
+        data->needSampling = false;
+    }
+    if (data->mode == SULCI && data->numSurfaceSulciPoints < num) {
+        std::cout << "we have only " << data->numSurfaceSulciPoints << " sulcal vertices" << std::endl
+                  << "all sulcal vertices are selected as samples" << std::endl;
+        num = data->numSurfaceSulciPoints;
+        data->needSampling = false;
+    }
+    data->numSamples = num;
+}
+
+// Always checked (not only in debug builds): a bad window is a caller's fault.
+void CJointModel::SetTimePointRange4SimCalc(int start, int end)
+{
+    const struct {
+        bool holds;
+        const char* text;
+    } conditions[] = {{start < end, "start<end"},
+                      {start >= 0, "start>=0"},
+                      {end <= data->numTimeSeries, "end<=data->numTimeSeries"}};
+    for (const auto& condition : conditions) {
+        if (!condition.holds) {
+            std::cerr << "Assertion failed: " << condition.text << std::endl;
+            std::exit(1);
+        }
+    }
+    data->timeSeriesStart = start;
+    data->timeSeriesEnd = end;
+}
+
+float CJointModel::GetBoldDimX() { return data->xdimfMRI; }
+float CJointModel::GetBoldDimY() { return data->ydimfMRI; }
+float CJointModel::GetBoldDimZ() { return data->zdimfMRI; }
+int CJointModel::GetSmoothingRange() { return data->smoothRange; }
+void CJointModel::SetSmoothingRange(int range) { data->smoothRange = range; }
+float CJointModel::GetSmoothingSigma() { return data->sigma; }
+void CJointModel::SetSmoothingSigma(float sigma) { data->sigma = sigma; }
+
+std::vector<float>& CJointModel::GetVertexTimeSeris(int vertexId) const
+{
+    RequireVertexId(vertexId, data->numSurfacePoints);
+    return data->vertexTimeSeries[vertexId];
+}
+
+// ---------------------------------------------------------------- functional clustering
+
+namespace
+{
+
+const unsigned int kNoCentre = 4294967295u;
+
+float SeriesCorrelation(const CJointModelPrivacy& d, int a, int b)
+{
+    return AbsCoorelOfTwoCenteredSeries(d.vertexTimeSeries[a], d.vertexTimeSeries[b], d.timeSeriesStart,
+                                        d.timeSeriesEnd);
+}
+
+void RequireCentres(const std::vector<unsigned int>& centres, std::size_t first, int numPoints)
+{
+    for (std::size_t k = first; k < centres.size(); ++k)
+        if (centres[k] >= static_cast<unsigned int>(numPoints)) {
+            std::cerr << "Invalid cluster centre: " << centres[k] << std::endl;
+            std::exit(1);
+        }
+}
+
+} // namespace
+
+void CJointModel::SetMode(int m)
+{
+    if (m == 1) {
+        data->mode = SULCI;
+        std::cout << "Find network on sulci vertices" << std::endl;
+    } else if (m == -1) {
+        data->mode = GYRI;
+        std::cout << "Find network on gyri vertices" << std::endl;
+    } else {
+        data->mode = ALL;
+        std::cout << "Find network on whole surface vertices" << std::endl;
+    }
+}
+
+bool CJointModel::IsVertexRightMode(int pointId) const
+{
+    if (data->mode == GYRI) return data->foldingPattern[pointId] == -1.0f;
+    if (data->mode == SULCI) return data->foldingPattern[pointId] == 1.0f;
+    return true;
+}
+
+void CJointModel::MakeUpMisClassification(std::string fileName)
+{
+    std::vector<float>& folding = data->surface.GetPointDataScalar("SulciORGyri");
+    std::vector<int> cellIds;
+    std::ifstream in(fileName.c_str());
+    int id;
+    while (in >> id) cellIds.push_back(id);
+    // Checked before any vertex changes.
+    for (int cell : cellIds)
+        if (cell < 0 || cell >= data->numSurfaceCells) {
+            std::cerr << "Invalid triangle id in " << fileName << ": " << cell << std::endl;
+            std::exit(1);
+        }
+    for (int cell : cellIds) {
+        const CellType& corners = data->surface.GetCell(cell);
+        for (int v : {corners.x, corners.y, corners.z}) {
+            if (v >= 0 && static_cast<std::size_t>(v) < folding.size()) folding[v] = -1.0f;
+            data->foldingPattern[v] = -1.0f;
+        }
+    }
+    const std::vector<float>& pattern = data->foldingPattern;
+    data->numSurfaceGyriPoints = static_cast<int>(std::count(pattern.begin(), pattern.end(), -1.0f));
+    data->numSurfaceSulciPoints = static_cast<int>(std::count(pattern.begin(), pattern.end(), 1.0f));
+}
+
+void CJointModel::GetCorrelation(std::list<int>& v1, std::list<int>& v2, std::list<float>& corr,
+                                 std::vector<unsigned int>& index2SurfaceId)
+{
+    const int numPoints = data->numSurfacePoints;
+    int classSize = 0;
+    for (int v = 0; v < numPoints; ++v)
+        if (IsVertexRightMode(v)) ++classSize;
+    const int wanted = data->numSamples;
+    // The random draw could not complete, or the full class is not the sample.
+    if (wanted < 0 || wanted > classSize || (!data->needSampling && wanted != classSize)) {
+        std::cerr << "Can not select " << wanted << " samples among the " << classSize
+                  << " vertices of the chosen class" << std::endl;
+        std::exit(1);
+    }
+
+    std::vector<int> selection;
+    selection.reserve(static_cast<std::size_t>(wanted));
+    if (data->needSampling) {
+        std::srand(static_cast<unsigned>(std::time(nullptr)));
+        std::vector<char> chosen(static_cast<std::size_t>(numPoints), 0);
+        while (static_cast<int>(selection.size()) < wanted) {
+            const int v = std::rand() % numPoints;
+            if (chosen[v] || !IsVertexRightMode(v)) continue;
+            chosen[v] = 1;
+            selection.push_back(v);
+        }
+    } else {
+        for (int v = 0; v < numPoints; ++v)
+            if (IsVertexRightMode(v)) selection.push_back(v);
+    }
+
+    std::vector<int> compactId(static_cast<std::size_t>(numPoints), -1);
+    int nextId = 0;
+    auto compact = [&](int v) {
+        if (compactId[v] < 0) {
+            compactId[v] = nextId++;
+            index2SurfaceId.push_back(static_cast<unsigned int>(v));
+        }
+        return compactId[v];
+    };
+    for (int i = 0; i < wanted; ++i) {
+        if (i % 1000 == 0) std::cout << i << " " << corr.size() << std::endl;
+        for (int j = i + 1; j < wanted; ++j) {
+            const float r = SeriesCorrelation(*data, selection[i], selection[j]);
+            if (!(r > data->correlThresh)) continue;
+            const int first = compact(selection[i]);
+            const int second = compact(selection[j]);
+            v1.push_back(first);
+            v2.push_back(second);
+            corr.push_back(r);
+        }
+    }
+}
+
+void CJointModel::ClassifyUnselectedVertices(std::vector<unsigned int>& clusterIndexMapSurfacePointID,
+                                             std::vector<unsigned int>& centersId)
+{
+    std::cout << centersId << std::endl;
+    if (centersId.empty()) {
+        std::cerr << "No cluster centres to classify the vertices by" << std::endl;
+        std::exit(1);
+    }
+    RequireCentres(centersId, 0, data->numSurfacePoints);
+    std::vector<char> selected(static_cast<std::size_t>(data->numSurfacePoints), 0);
+    for (unsigned int v : clusterIndexMapSurfacePointID)
+        if (v < selected.size()) selected[v] = 1;
+    CTriSurface& surface = data->surface;
+    std::vector<float> scores(centersId.size());
+    for (int v = 0; v < data->numSurfacePoints; ++v) {
+        if (selected[v] || !IsVertexRightMode(v)) continue;
+        for (std::size_t c = 0; c < centersId.size(); ++c)
+            scores[c] = SeriesCorrelation(*data, v, static_cast<int>(centersId[c]));
+        float best;
+        int index;
+        findMaxValueAndIndex(scores, best, index);
+        surface.SetPointLabel(v, static_cast<int>(centersId[index]));
+    }
+}
+
+void CJointModel::ReLabelClusters(int tobeKill, int dst)
+{
+    std::vector<int>& labels = data->surface.GetAllPointLabel();
+    long changed = 0;
+    for (int& label : labels)
+        if (label == tobeKill) {
+            label = dst;
+            ++changed;
+        }
+    std::cout << changed << " vertices with label " << tobeKill << " were replaced by " << dst << std::endl;
+}
+
+void CJointModel::MergeCluters(std::vector<unsigned int>& centersId, std::vector<unsigned int>& newCenterIds,
+                               float simThreshold)
+{
+    RequireCentres(centersId, 0, data->numSurfacePoints);
+    const std::size_t count = centersId.size();
+    // The centres' series do not change while merging: small sets keep their correlations.
+    const std::size_t kMaxCached = 2048;
+    std::vector<float> cached;
+    if (count <= kMaxCached) {
+        cached.assign(count * count, 0.0f);
+        for (std::size_t a = 0; a < count; ++a)
+            for (std::size_t b = a + 1; b < count; ++b)
+                cached[a * count + b] =
+                    SeriesCorrelation(*data, static_cast<int>(centersId[a]), static_cast<int>(centersId[b]));
+    }
+    auto correlation = [&](std::size_t a, std::size_t b) {
+        if (!cached.empty()) return cached[a * count + b];
+        return SeriesCorrelation(*data, static_cast<int>(centersId[a]), static_cast<int>(centersId[b]));
+    };
+
+    std::vector<char> merged(count, 0);
+    std::vector<std::pair<std::size_t, std::size_t>> merges; // (merged, absorbing), in merge order
+    while (true) {
+        float best = -100;
+        std::size_t bestOuter = count, bestInner = count;
+        for (std::size_t outer = 0; outer < count; ++outer) {
+            if (merged[outer]) continue;
+            for (std::size_t inner = outer + 1; inner < count; ++inner) {
+                if (merged[inner]) continue;
+                const float r = correlation(outer, inner);
+                if (r > best) {
+                    best = r;
+                    bestOuter = outer;
+                    bestInner = inner;
+                }
+            }
+        }
+        // With no pair left (or none above -100) nothing can merge, whatever the threshold.
+        if (bestInner == count || !(best > simThreshold)) break;
+        merged[bestInner] = 1;
+        merges.push_back({bestInner, bestOuter});
+        std::cout << "merge " << centersId[bestInner] << " to " << centersId[bestOuter] << " (Correl=" << best << ")"
+                  << std::endl;
+    }
+
+    newCenterIds.push_back(kNoCentre);
+    std::map<int, int> newLabelOf; // centre vertex id -> new label, by increasing id
+    int numClusters = 0;
+    for (std::size_t c = 0; c < count; ++c) {
+        if (merged[c]) continue;
+        ++numClusters;
+        newCenterIds.push_back(centersId[c]);
+        newLabelOf.emplace(static_cast<int>(centersId[c]), numClusters);
+    }
+    data->numClusters = numClusters;
+    std::cout << "number of clusters after merging: " << numClusters << std::endl;
+
+    for (const auto& merge : merges)
+        ReLabelClusters(static_cast<int>(centersId[merge.first]), static_cast<int>(centersId[merge.second]));
+    for (const auto& merge : merges) centersId[merge.first] = kNoCentre;
+
+    // One simultaneous mapping from centre ids to new labels.
+    std::vector<int>& labels = data->surface.GetAllPointLabel();
+    std::map<int, long> replaced;
+    for (int& label : labels) {
+        auto found = newLabelOf.find(label);
+        if (found == newLabelOf.end()) continue;
+        ++replaced[found->first];
+        label = found->second;
+    }
+    for (const auto& entry : newLabelOf)
+        std::cout << replaced[entry.first] << " vertices with label " << entry.first << " were replaced by "
+                  << entry.second << std::endl;
+
+    std::cout << "New cluster Ids: " << std::endl << newCenterIds << std::endl;
+}
+
+void CJointModel::SmoothingByVoting(int iterN)
+{
+    CTriSurface& surface = data->surface;
+    std::vector<int>& labels = surface.GetAllPointLabel();
+    const int numClusters = data->numClusters;
+    std::vector<int> votes(static_cast<std::size_t>(numClusters) + 1);
+    std::list<int>& ring = data->ringScratch;
+    for (int pass = 1; pass <= iterN; ++pass) {
+        std::cout << "Smoothing iteration # :" << pass << std::endl;
+        const std::vector<int> previous = labels;
+        for (int v = 0; v < data->numSurfacePoints; ++v) {
+            if (!IsVertexRightMode(v)) continue;
+            ring.clear();
+            if (data->smoothRange >= 1) surface.GetNeighboringPointsOfPoint(v, ring, data->smoothRange);
+            std::fill(votes.begin(), votes.end(), 0);
+            for (int n : ring) {
+                const int label = previous[n];
+                // Labels outside 0 .. numClusters do not vote.
+                if (label < 0 || label > numClusters || !IsVertexRightMode(n)) continue;
+                ++votes[label];
+            }
+            // No vote at all leaves every counter 0, and label 0 wins.
+            int most, winner;
+            findMaxValueAndIndex(votes, most, winner);
+            labels[v] = winner;
+        }
+    }
+}
+
+void CJointModel::PruneSmallClusters(std::vector<unsigned int>& centersId, int sizeThresh)
+{
+    if (centersId.size() != static_cast<std::size_t>(data->numClusters) + 1) {
+        std::cerr << "Cluster centre list of " << centersId.size() << " entries for " << data->numClusters
+                  << " clusters" << std::endl;
+        std::exit(1);
+    }
+    RequireCentres(centersId, 1, data->numSurfacePoints);
+    std::vector<int>& labels = data->surface.GetAllPointLabel();
+    const std::size_t numLabels = centersId.size();
+    std::vector<int> sizes(numLabels, 0);
+    for (int label : labels)
+        if (label >= 0 && static_cast<std::size_t>(label) < numLabels) ++sizes[label];
+    std::cout << "clusterID   clusterSize" << std::endl;
+    for (std::size_t k = 1; k < numLabels; ++k) std::cout << k << " " << sizes[k] << std::endl;
+
+    // Mark in increasing size (lowest label first among equals) while at most
+    // sizeThresh; every label is marked at most once, so any threshold ends.
+    std::vector<char> marked(numLabels, 0);
+    std::vector<int> pruned;
+    while (true) {
+        std::size_t smallest = 0;
+        for (std::size_t k = 1; k < numLabels; ++k)
+            if (!marked[k] && (smallest == 0 || sizes[k] < sizes[smallest])) smallest = k;
+        if (smallest == 0 || sizes[smallest] > sizeThresh) break;
+        std::cout << "cluster " << smallest << " will be pruned, size: " << sizes[smallest] << std::endl;
+        marked[smallest] = 1;
+        pruned.push_back(static_cast<int>(smallest));
+    }
+    std::sort(pruned.begin(), pruned.end());
+
+    std::vector<float> scores(numLabels);
+    for (int label : pruned) {
+        for (int v = 0; v < data->numSurfacePoints; ++v) {
+            if (labels[v] != label) continue;
+            scores[0] = -100;
+            for (std::size_t k = 1; k < numLabels; ++k)
+                scores[k] = marked[k] ? -100.0f : SeriesCorrelation(*data, v, static_cast<int>(centersId[k]));
+            float best;
+            int index;
+            findMaxValueAndIndex(scores, best, index);
+            labels[v] = index;
+        }
+    }
+}
+
+void CJointModel::RemoveSmallIsolatedRegion(int sizeThresh)
+{
+    // Here the threshold compares unsigned: a negative one exceeds every region.
+    data->surface.RemoveSmallIsolatedLabeledRegion(sizeThresh < 0 ? INT_MAX : sizeThresh);
+}
+
+void CJointModel::AssignColor2Cluster(Vector3D<float>& color, int clusterlabel)
+{
+    CTriSurface& surface = data->surface;
+    for (int v = 0; v < data->numSurfacePoints; ++v)
+        if (surface.GetPointLabel(v) == clusterlabel) surface.SetPointColor(v, color);
+}
+
+void CJointModel::SetBackGroundColor(Vector3D<float>& color) { AssignColor2Cluster(color, 0); }
+
+void CJointModel::ColoringTopClusters(int num)
+{
+    CColorSchemeRGB colors;
+    const unsigned int maxColors = colors.GetMaxNumOfColors();
+    if (static_cast<unsigned int>(num) > maxColors) {
+        std::cerr << "Warning: support maximum clusters : " << maxColors << std::endl
+                  << "I will select only the top  " << maxColors << " clusters." << std::endl;
+        num = static_cast<int>(maxColors);
+    }
+    const int numClusters = data->numClusters;
+    if (numClusters < num) {
+        std::cerr << "Not enough clusters. I will select all of the clusters; " << std::endl;
+        num = numClusters;
+    }
+
+    std::vector<int> sizes(static_cast<std::size_t>(numClusters) + 1, 0);
+    for (int label : data->surface.GetAllPointLabel())
+        if (label >= 0 && label <= numClusters) ++sizes[label];
+    sizes[0] = 0;
+
+    const char* prefix = data->mode == GYRI ? "gyri" : data->mode == SULCI ? "sulci" : "all";
+    const std::string sizeFile = std::string(prefix) + "ClusterSize.txt";
+    std::ofstream out(sizeFile.c_str(), std::ios::out | std::ios::trunc);
+    if (out) {
+        for (int k = 1; k <= numClusters; ++k)
+            if (sizes[k] != 0) out << k << " " << sizes[k] << "\n";
+        out.close();
+    }
+    if (!out) {
+        std::remove(sizeFile.c_str());
+        std::cerr << "Warning: can not write the cluster size file " << sizeFile << std::endl;
+    }
+
+    for (int i = 0; i < num; ++i) {
+        int largest, label;
+        findMaxValueAndIndex(sizes, largest, label);
+        Vector3D<float> color = colors.GetColorByIndex(i);
+        AssignColor2Cluster(color, label);
+        sizes[label] = -1;
     }
 }
 

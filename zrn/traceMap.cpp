@@ -67,6 +67,15 @@ class CPrivacyTraceMap
     std::vector<std::vector<double>> window;
     std::vector<std::vector<double>> basis;
 
+    // A new bundle of fibre ids, in the given order: the feature is computed afresh.
+    template <typename Iterator>
+    void TakeBundle(Iterator begin, Iterator end)
+    {
+        bundle.assign(begin, end);
+        isDoneSetBundle = true;
+        isDoneDoMapCalculation = false;
+    }
+
     void FillAllTracePoints()
     {
         if (!allTracePointsPending) return;
@@ -159,36 +168,27 @@ void CTraceMap::SetFiber(CFibers* theFiber)
 void CTraceMap::SetBundle(const std::vector<int>& bundle)
 {
     Reinitialized();
-    data->bundle.assign(bundle.begin(), bundle.end());
-    data->isDoneSetBundle = true;
-    data->isDoneDoMapCalculation = false;
+    data->TakeBundle(bundle.begin(), bundle.end());
 }
 
 void CTraceMap::SetBundle(const std::set<int>& bundle)
 {
     Reinitialized();
-    data->bundle.assign(bundle.begin(), bundle.end());
-    data->isDoneSetBundle = true;
-    data->isDoneDoMapCalculation = false;
+    data->TakeBundle(bundle.begin(), bundle.end());
 }
 
 void CTraceMap::SetBundle(const std::list<int>& bundle)
 {
     Reinitialized();
-    data->bundle.assign(bundle.begin(), bundle.end());
-    data->isDoneSetBundle = true;
-    data->isDoneDoMapCalculation = false;
+    data->TakeBundle(bundle.begin(), bundle.end());
 }
 
 void CTraceMap::SetBundle(vtkSmartPointer<vtkIdList>& bundle)
 {
     Reinitialized();
-    if (bundle != nullptr) {
-        const vtkIdType count = bundle->GetNumberOfIds();
-        for (vtkIdType i = 0; i < count; ++i) data->bundle.push_back(static_cast<int>(bundle->GetId(i)));
-    }
-    data->isDoneSetBundle = true;
-    data->isDoneDoMapCalculation = false;
+    const vtkIdType count = bundle != nullptr ? bundle->GetNumberOfIds() : 0;
+    const vtkIdType* ids = count > 0 ? bundle->GetPointer(0) : nullptr;
+    data->TakeBundle(ids, ids + count);
 }
 
 void CTraceMap::SetAngleStep(float step)

@@ -1118,4 +1118,288 @@ int CTriSurface::FindClosestSurfaceID(VectorType& coord)
     return bestId;
 }
 
+// ---------------------------------------------------------------- label and scalar algorithms
+
+namespace
+{
+[[noreturn]] void InvalidPoint(int pointId)
+{
+    std::cout << "Invalid pointid :" << pointId << std::endl;
+    std::exit(1);
+}
+
+// Breadth first over the region of roiData[pointId], ring by ring; the size
+// test is made between rings only.
+template <class T>
+void GrowRegion(CTriSurfacePrivacy& d, int pointId, std::list<int>& groupMembers,
+                std::map<T, std::list<int>>& nbrLabels, const std::vector<T>& roiData, int maxSize)
+{
+    if (pointId < 0 || pointId >= d.numOfPoints)
+        InvalidPoint(pointId);
+    if (roiData.size() < static_cast<std::size_t>(d.numOfPoints))
+    {
+        std::cerr << "Region growing needs one value per vertex: " << roiData.size() << " values for "
+                  << d.numOfPoints << " vertices" << std::endl;
+        std::exit(1);
+    }
+    const T label = roiData[pointId];
+    const unsigned stamp = d.NewPointGeneration();
+    std::vector<int>& queue = d.frontier;
+    queue.clear();
+    d.pointStamp[pointId] = stamp;
+    groupMembers.push_back(pointId);
+    queue.push_back(pointId);
+    std::size_t head = 0;
+    while (head < queue.size() && (maxSize < 0 || groupMembers.size() < static_cast<std::size_t>(maxSize)))
+    {
+        const std::size_t ringEnd = queue.size();
+        for (; head < ringEnd; ++head)
+            for (int neighbor : d.neighborPoints[queue[head]])
+            {
+                if (d.pointStamp[neighbor] == stamp)
+                    continue;
+                d.pointStamp[neighbor] = stamp;
+                if (roiData[neighbor] == label)
+                {
+                    queue.push_back(neighbor);
+                    groupMembers.push_back(neighbor);
+                }
+                else
+                {
+                    nbrLabels[roiData[neighbor]].push_back(neighbor);
+                }
+            }
+    }
+}
+} // namespace
+
+void CTriSurface::Propagate2All(int pointId, std::list<int>& groupMembers, std::map<int, std::list<int>>& nbrLabels,
+                                std::vector<int>& roiData, int maxSize)
+{
+    GrowRegion(*data, pointId, groupMembers, nbrLabels, roiData, maxSize);
+}
+
+void CTriSurface::Propagate2All(int pointId, std::list<int>& groupMembers,
+                                std::map<float, std::list<int>>& nbrLabels, std::vector<float>& roiData, int maxSize)
+{
+    GrowRegion(*data, pointId, groupMembers, nbrLabels, roiData, maxSize);
+}
+
+void CTriSurface::RemoveSmallIsolatedLabeledRegion(int sizeThresh)
+{
+    CTriSurfacePrivacy& d = *data;
+    std::vector<bool> visited(d.numOfPoints, false);
+    std::list<int> region;
+    std::map<int, std::list<int>> border;
+    for (int v = 0; v < d.numOfPoints; ++v)
+    {
+        if (visited[v])
+            continue;
+        region.clear();
+        border.clear();
+        Propagate2All(v, region, border, d.pointsLabel, -1);
+        for (int member : region)
+            visited[member] = true;
+        if (sizeThresh < 0 || region.size() >= static_cast<std::size_t>(sizeThresh))
+            continue;
+        std::cout << "Delegate:" << v << " Label:" << d.pointsLabel[v] << " GroupSize:" << region.size()
+                  << std::endl;
+        std::cout << "Remove this region and Relabel it using neighbor label: ";
+        const std::list<int>* longest = nullptr;
+        int borderLabel = 0;
+        for (const auto& entry : border)
+            if (entry.second.size() > (longest ? longest->size() : 0))
+            {
+                longest = &entry.second;
+                borderLabel = entry.first;
+            }
+        if (!longest)
+        {
+            std::cout << "Warning! Isolated vertex: " << v << std::endl;
+            continue;
+        }
+        std::cout << borderLabel << std::endl;
+        std::cout << "Neighbors of this kind: " << longest->size() << std::endl;
+        for (int member : region)
+            d.pointsLabel[member] = borderLabel;
+    }
+}
+
+void CTriSurface::SmoothPointLabel(int range, int numBins, int itN)
+{
+    CTriSurfacePrivacy& d = *data;
+    if (itN <= 0)
+        return;
+    if (numBins < 1)
+    {
+        std::cerr << "SmoothPointLabel needs at least one label bin, got " << numBins << std::endl;
+        std::exit(1);
+    }
+    for (int i = 0; i < d.numOfPoints; ++i)
+        if (d.pointsLabel[i] < 0 || d.pointsLabel[i] >= numBins)
+        {
+            std::cerr << "SmoothPointLabel: label " << d.pointsLabel[i] << " of vertex " << i
+                      << " is outside 0 .. " << numBins - 1 << std::endl;
+            std::exit(1);
+        }
+    std::vector<int> counts(numBins, 0);
+    std::vector<int> oldLabels;
+    std::list<int> ring;
+    while (itN--)
+    {
+        std::cout << "SmoothPointLabel Iteration: " << itN << std::endl;
+        oldLabels = d.pointsLabel;
+        for (int i = 0; i < d.numOfPoints; ++i)
+        {
+            if (i % 15000 == 0)
+                std::cout << i << std::endl;
+            GetNbrsOfPointOnRange(i, ring, range);
+            // Only the bins of the ring are counted and cleared: the cost
+            // follows the ring, not numBins.
+            for (int v : ring)
+                ++counts[oldLabels[v]];
+            int best = 0, bestCount = 0;
+            for (int v : ring)
+            {
+                const int label = oldLabels[v];
+                if (counts[label] > bestCount || (counts[label] == bestCount && label < best))
+                {
+                    best = label;
+                    bestCount = counts[label];
+                }
+            }
+            for (int v : ring)
+                counts[oldLabels[v]] = 0;
+            d.pointsLabel[i] = best;
+        }
+    }
+}
+
+void CTriSurface::SmoothCellLabelBySimpleMajority(int itN)
+{
+    CTriSurfacePrivacy& d = *data;
+    BuildEdge();
+    std::vector<int> oldLabels;
+    while (itN-- > 0)
+    {
+        oldLabels = d.cellsLabel;
+        std::cout << "SmoothCellLabel Iteration: " << itN << std::endl;
+        for (int c = 0; c < d.numOfCells; ++c)
+        {
+            if (c % 15000 == 0)
+                std::cout << c << std::endl;
+            // A neighbour that does not exist (a border edge, or an edge the
+            // triangle shares with two or more others) agrees with none.
+            int neighbor[3] = {-1, -1, -1};
+            const std::vector<int>& edgeIds = d.cellEdges[c];
+            for (std::size_t k = 0; k < edgeIds.size() && k < 3; ++k)
+            {
+                const CEdgeInfoType& edge = d.edges[edgeIds[k]];
+                neighbor[k] = edge.cellId1 == c ? edge.cellId2 : edge.cellId1;
+            }
+            auto agree = [&](int a, int b) {
+                return neighbor[a] >= 0 && neighbor[b] >= 0 && oldLabels[neighbor[a]] == oldLabels[neighbor[b]];
+            };
+            if (agree(0, 1) || agree(0, 2))
+                d.cellsLabel[c] = oldLabels[neighbor[0]];
+            if (agree(1, 2))
+                d.cellsLabel[c] = oldLabels[neighbor[1]];
+        }
+    }
+}
+
+void CTriSurface::SmoothPointDataScalar(std::vector<float>& pattern, int range, SmoothType mode, int iterN)
+{
+    CTriSurfacePrivacy& d = *data;
+    if (iterN <= 0)
+        return;
+    if (pattern.size() < static_cast<std::size_t>(d.numOfPoints))
+    {
+        std::cerr << "SmoothPointDataScalar needs one value per vertex: " << pattern.size() << " values for "
+                  << d.numOfPoints << " vertices" << std::endl;
+        std::exit(1);
+    }
+    // Voting bins span the whole numbers between the bounds; keep them few
+    // enough to count densely.
+    const long long kMaxVotingBins = 1LL << 24;
+    std::vector<float> old;
+    std::vector<int> counts;
+    std::list<int> ring;
+    for (int left = iterN; left > 0; --left)
+    {
+        std::cout << "Iterations Left" << ": " << left << std::endl;
+        old.assign(pattern.begin(), pattern.begin() + d.numOfPoints);
+        if (mode == Voting)
+        {
+            int min = 10000000, max = -1000000;
+            for (int i = 0; i < d.numOfPoints; ++i)
+            {
+                if (!std::isfinite(old[i]) || std::fabs(old[i]) >= 2147483520.0f)
+                {
+                    std::cerr << "SmoothPointDataScalar: value " << old[i] << " of vertex " << i
+                              << " can not be voted on" << std::endl;
+                    std::exit(1);
+                }
+                if (static_cast<float>(min) > old[i])
+                    min = static_cast<int>(old[i]);
+                if (old[i] > static_cast<float>(max))
+                    max = static_cast<int>(old[i]);
+            }
+            const long long numBins = static_cast<long long>(max) - min + 1;
+            if (numBins > kMaxVotingBins)
+            {
+                std::cerr << "SmoothPointDataScalar: values from " << min << " to " << max
+                          << " span too many whole numbers to vote on" << std::endl;
+                std::exit(1);
+            }
+            counts.assign(static_cast<std::size_t>(std::max(numBins, 1LL)), 0);
+            const int lastBin = static_cast<int>(counts.size()) - 1;
+            // Float rounding of old - min can reach one past the last bin.
+            auto binOf = [&](int v) {
+                const int bin = static_cast<int>(old[v] - static_cast<float>(min));
+                return std::min(std::max(bin, 0), lastBin);
+            };
+            for (int i = 0; i < d.numOfPoints; ++i)
+            {
+                ring.clear();
+                GetNeighboringPointsOfPoint(i, ring, range);
+                for (int v : ring)
+                    ++counts[binOf(v)];
+                int best = 0, bestCount = 0;
+                for (int v : ring)
+                {
+                    const int bin = binOf(v);
+                    if (counts[bin] > bestCount || (counts[bin] == bestCount && bin < best))
+                    {
+                        best = bin;
+                        bestCount = counts[bin];
+                    }
+                }
+                for (int v : ring)
+                    counts[binOf(v)] = 0;
+                pattern[i] = static_cast<float>(best + min);
+            }
+        }
+        else if (mode == Averaging)
+        {
+            for (int i = 0; i < d.numOfPoints; ++i)
+            {
+                ring.clear();
+                GetNeighboringPointsOfPoint(i, ring, range);
+                if (ring.empty())
+                    continue; // no neighbours to average: the value stays
+                double sum = 0;
+                for (int v : ring)
+                    sum += old[v];
+                pattern[i] = static_cast<float>(sum / static_cast<double>(ring.size()));
+            }
+        }
+        else
+        {
+            std::cerr << "Unsupported smooth type! " << std::endl;
+            std::exit(1);
+        }
+    }
+}
+
 } // namespace ZRN

@@ -7,6 +7,7 @@
 // neighbour lists, breadth-first rings and the edge table.
 
 #include <list>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -27,6 +28,13 @@ class CTriSurfacePrivacy;
 class CTriSurface
 {
   public:
+    // Mode of SmoothPointDataScalar.
+    enum SmoothType
+    {
+        Averaging = 0,
+        Voting = 1
+    };
+
     // Loads the file; a file that is missing, damaged or holds no points ends
     // the process with a message and status 1.
     CTriSurface(std::string filename);
@@ -122,6 +130,28 @@ class CTriSurface
     float GetCellsTotalArea(int startId, int numOfCells); // triangles startId .. numOfCells - 1
     void WarpPointLabel2CellLabel();
     int FindClosestSurfaceID(VectorType& coord);
+
+    // ---- label and scalar algorithms (need BuildNeighbors)
+    // Grows the connected region of roiData[pointId] ring by ring, appending
+    // its vertices to groupMembers (pointId first) and each bordering vertex of
+    // another value, once, to nbrLabels[its value]. Growth stops between rings
+    // once groupMembers holds maxSize entries; a negative maxSize sets no limit.
+    void Propagate2All(int pointId, std::list<int>& groupMembers, std::map<int, std::list<int>>& nbrLabels,
+                       std::vector<int>& roiData, int maxSize);
+    void Propagate2All(int pointId, std::list<int>& groupMembers, std::map<float, std::list<int>>& nbrLabels,
+                       std::vector<float>& roiData, int maxSize);
+    // Relabels every region of equal point label with fewer than sizeThresh
+    // vertices by the label that borders it most.
+    void RemoveSmallIsolatedLabeledRegion(int sizeThresh);
+    // itN passes: each vertex takes the most frequent label on its outer ring
+    // range (labels in 0 .. numBins - 1).
+    void SmoothPointLabel(int range, int numBins, int itN);
+    // itN passes: each triangle takes the label shared by at least two of its
+    // three edge neighbours (builds the edge table).
+    void SmoothCellLabelBySimpleMajority(int itN);
+    // iterN passes over pattern (one value per vertex) by voting or averaging
+    // over the range-ring.
+    void SmoothPointDataScalar(std::vector<float>& pattern, int range, SmoothType mode, int iterN);
 
   private:
     CTriSurfacePrivacy* data;

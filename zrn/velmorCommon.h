@@ -135,10 +135,12 @@ float AbsCoorelOfTwoCenteredSeries(const std::vector<T>& centeredSerie1, const s
     return std::fabs(CoorelOfTwoCenteredSeries(centeredSerie1, centeredSerie2, start, end));
 }
 
-// The first largest element and its position; an empty vector gives index -1
-// and leaves value untouched.
-template <typename T>
-void findMaxValueAndIndex(const std::vector<T>& vec, T& value, int& index)
+namespace detail
+{
+// The first element that `ahead` puts before all others, and its position; an
+// empty vector gives index -1 and leaves value untouched.
+template <typename T, typename Ahead>
+void FindFirstExtreme(const std::vector<T>& vec, T& value, int& index, Ahead ahead)
 {
     if (vec.empty())
     {
@@ -148,29 +150,27 @@ void findMaxValueAndIndex(const std::vector<T>& vec, T& value, int& index)
     value = vec[0];
     index = 0;
     for (std::size_t i = 1; i < vec.size(); ++i)
-        if (vec[i] > value)
+        if (ahead(vec[i], value))
         {
             value = vec[i];
             index = static_cast<int>(i);
         }
 }
+} // namespace detail
 
+// The first largest element and its position; an empty vector gives index -1
+// and leaves value untouched.
+template <typename T>
+void findMaxValueAndIndex(const std::vector<T>& vec, T& value, int& index)
+{
+    detail::FindFirstExtreme(vec, value, index, [](const T& a, const T& b) { return a > b; });
+}
+
+// The first smallest element and its position, likewise.
 template <typename T>
 void findMinValueAndIndex(const std::vector<T>& vec, T& value, int& index)
 {
-    if (vec.empty())
-    {
-        index = -1;
-        return;
-    }
-    value = vec[0];
-    index = 0;
-    for (std::size_t i = 1; i < vec.size(); ++i)
-        if (vec[i] < value)
-        {
-            value = vec[i];
-            index = static_cast<int>(i);
-        }
+    detail::FindFirstExtreme(vec, value, index, [](const T& a, const T& b) { return a < b; });
 }
 
 // ------------------------------------------------------------ stream openers

@@ -5,7 +5,6 @@
 // line: four positional words (surface list, fibre list, ROI matrix, profile),
 // then options.
 
-#include <cstdlib>
 #include <string>
 
 #include "utils/options.h"
@@ -58,12 +57,7 @@ inline Utilities::OptionParser OstrelParser()
 inline void ParseOstrelCommandLine(int argc, char** argv)
 {
     Utilities::OptionParser parser = OstrelParser();
-    if (argc <= 4)
-    {
-        parser.usage();
-        std::exit(1);
-    }
-    Utilities::ParseOptionsOrExit(parser, argc, argv, 4);
+    Utilities::ParseAfterWordsOrExit(parser, argc, argv, 4);
 }
 
 #endif

@@ -5,7 +5,6 @@
 // line: four positional words (lists of five surface lists, five fibre lists
 // and five matrices, then the profile), then options.
 
-#include <cstdlib>
 #include <string>
 
 #include "utils/options.h"
@@ -59,12 +58,7 @@ inline Utilities::OptionParser Ostrel3Parser()
 inline void ParseOstrel3CommandLine(int argc, char** argv)
 {
     Utilities::OptionParser parser = Ostrel3Parser();
-    if (argc <= 4)
-    {
-        parser.usage();
-        std::exit(1);
-    }
-    Utilities::ParseOptionsOrExit(parser, argc, argv, 4);
+    Utilities::ParseAfterWordsOrExit(parser, argc, argv, 4);
 }
 
 #endif

@@ -5,7 +5,6 @@
 // line: five positional words (features, coords, surface, fibres, output
 // prefix), then options.
 
-#include <cstdlib>
 #include <string>
 
 #include "utils/options.h"
@@ -47,12 +46,7 @@ inline Utilities::OptionParser RoipredictParser()
 inline void ParseRoipredictCommandLine(int argc, char** argv)
 {
     Utilities::OptionParser parser = RoipredictParser();
-    if (argc <= 5)
-    {
-        parser.usage();
-        std::exit(1);
-    }
-    Utilities::ParseOptionsOrExit(parser, argc, argv, 5);
+    Utilities::ParseAfterWordsOrExit(parser, argc, argv, 5);
 }
 
 #endif

@@ -7,22 +7,91 @@
 #include <itkImage.h>
 #include <itkImageFileReader.h>
 #include <itkImageFileWriter.h>
+#include <itkImageIOFactory.h>
 #include <itkMacro.h>
+#include <itkStimulateImageIO.h>
+
+#include "stagedOutput.h"
+#include "volumeChecks.h"
 
 namespace
 {
+
+// Reads `fileName` after the checks of volumeChecks.h, which run before any
+// voxel buffer is allocated: an empty pointer and the reason when one of
+// them refuses the file. Failures of the library are thrown.
+template <class ImageType>
+typename ImageType::Pointer ReadCheckedVolume(const std::string& fileName, std::string& problem)
+{
+    problem = CheckMetaImageHeader(fileName);
+    if (!problem.empty())
+        return nullptr;
+    auto reader = itk::ImageFileReader<ImageType>::New();
+    reader->SetFileName(fileName);
+    reader->UpdateOutputInformation();
+    problem = CheckVolumeInformation(*reader->GetImageIO(), fileName);
+    if (!problem.empty())
+        return nullptr;
+    reader->Update();
+    typename ImageType::Pointer image = reader->GetOutput();
+    image->DisconnectPipeline();
+    return image;
+}
 
 template <class Voxel> int Convert(const std::string& inputFile, const std::string& outputFile)
 {
     using ImageType = itk::Image<Voxel, 3>;
     try
     {
-        auto reader = itk::ImageFileReader<ImageType>::New();
-        auto writer = itk::ImageFileWriter<ImageType>::New();
-        reader->SetFileName(inputFile);
-        writer->SetFileName(outputFile);
-        writer->SetInput(reader->GetOutput());
-        writer->Update();
+        std::string problem;
+        typename ImageType::Pointer image = ReadCheckedVolume<ImageType>(inputFile, problem);
+        if (!image)
+        {
+            std::cerr << inputFile << ": " << problem << std::endl;
+            return 1;
+        }
+        // An output name of no known format goes to the writer as it is, for
+        // the library to report. Stimulate headers name their data file by
+        // the path the writer is given, so that one must be the final one.
+        const itk::ImageIOBase::Pointer format =
+            itk::ImageIOFactory::CreateImageIO(outputFile.c_str(), itk::ImageIOFactory::WriteMode);
+        const bool stimulate = dynamic_cast<itk::StimulateImageIO*>(format.GetPointer()) != nullptr;
+        StagedOutput output(outputFile, format.IsNull() || stimulate);
+        if (stimulate)
+            output.RemoveUnlessCommitted(
+                {outputFile, std::filesystem::path(outputFile).replace_extension(".sdt").string()});
+        const std::string writePath = output.WritePath();
+        {
+            auto writer = itk::ImageFileWriter<ImageType>::New();
+            writer->SetFileName(writePath);
+            writer->SetInput(image);
+            writer->Update();
+        }
+        image = nullptr;
+        // The NIfTI writer reports an output it cannot create on the error
+        // stream and returns as if it had written it.
+        std::error_code error;
+        if (!std::filesystem::exists(writePath, error))
+        {
+            std::cerr << "Can not create file :" << outputFile << std::endl;
+            return 1;
+        }
+        // Most writers do not notice a failed write (a full disk): the output
+        // counts as written once it reads back whole.
+        // (As "./" + name: the Stimulate reader looks for the data file of a
+        // header named without a directory in the root directory.)
+        const std::filesystem::path written(writePath);
+        if (!ReadCheckedVolume<ImageType>(written.has_parent_path() ? writePath : "./" + writePath, problem))
+        {
+            std::cerr << outputFile << ": not written completely: " << problem << std::endl;
+            return 1;
+        }
+        problem = output.Commit();
+        if (!problem.empty())
+        {
+            std::cerr << outputFile << ": " << problem << std::endl;
+            return 1;
+        }
     }
     catch (const itk::ExceptionObject& error)
     {
@@ -35,14 +104,6 @@ template <class Voxel> int Convert(const std::string& inputFile, const std::stri
         // Failures below the image library (memory, streams) end the same way.
         std::cerr << "error while converting " << inputFile << " to " << outputFile << ": " << error.what()
                   << std::endl;
-        return 1;
-    }
-    // The NIfTI writer reports an output it cannot create on the error stream
-    // and returns as if it had written it.
-    std::error_code error;
-    if (!std::filesystem::exists(outputFile, error))
-    {
-        std::cerr << "Can not create file :" << outputFile << std::endl;
         return 1;
     }
     return 0;

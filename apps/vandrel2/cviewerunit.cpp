@@ -372,7 +372,8 @@ void CViewerUnit::ShowPrexROI()
     ShowROI(data->currentROIIdx);
 }
 
-void CViewerUnit::ShowAllROIs()
+// Every view: all fibre bundles hidden, all ROI spheres at sphereOpacity.
+void CViewerUnit::HideFibersShowSpheres(double sphereOpacity)
 {
     if (!CheckFiberActors())
         return;
@@ -382,24 +383,19 @@ void CViewerUnit::ShowAllROIs()
             SetActorOpacity(actor, 0.0);
         if (i < data->sphereActors.size())
             for (vtkActor* actor : data->sphereActors[i])
-                SetActorOpacity(actor, 1.0);
+                SetActorOpacity(actor, sphereOpacity);
         RenderView(i);
     }
 }
 
+void CViewerUnit::ShowAllROIs()
+{
+    HideFibersShowSpheres(1.0);
+}
+
 void CViewerUnit::RemoveAllROIs()
 {
-    if (!CheckFiberActors())
-        return;
-    for (std::size_t i = 0; i < data->fiberActors.size(); ++i)
-    {
-        for (vtkActor* actor : data->fiberActors[i])
-            SetActorOpacity(actor, 0.0);
-        if (i < data->sphereActors.size())
-            for (vtkActor* actor : data->sphereActors[i])
-                SetActorOpacity(actor, 0.0);
-        RenderView(i);
-    }
+    HideFibersShowSpheres(0.0);
 }
 
 void CViewerUnit::ChangeFiberOpacity(float v)

@@ -60,6 +60,7 @@ public:
 private:
     bool CheckFiberActors();
     void RenderView(std::size_t i);
+    void HideFibersShowSpheres(double sphereOpacity);
     void FatalBox(const char* title, const char* text);
 
     CPrivacyViewerUnit* data;

@@ -202,4 +202,14 @@ void ParseOptionsOrExit(OptionParser& parser, int argc, char** argv, int skip)
     }
 }
 
+void ParseAfterWordsOrExit(OptionParser& parser, int argc, char** argv, int words)
+{
+    if (argc <= words)
+    {
+        parser.usage();
+        std::exit(1);
+    }
+    ParseOptionsOrExit(parser, argc, argv, words);
+}
+
 } // namespace Utilities

@@ -128,6 +128,10 @@ class OptionParser
 // (X_OptionError::what) on the error stream and status 1.
 void ParseOptionsOrExit(OptionParser& parser, int argc, char** argv, int skip);
 
+// Fewer than `words` positional words: the usage text and status 1. Otherwise
+// the options after them, as ParseOptionsOrExit reads them.
+void ParseAfterWordsOrExit(OptionParser& parser, int argc, char** argv, int words);
+
 } // namespace Utilities
 
 #endif

@@ -13,7 +13,9 @@
 #include "testSupport.h"
 #include "velmorCommon.h"
 
+using foundation_test::CapturedStdoutOf;
 using foundation_test::Exactly;
+using foundation_test::NrError;
 using foundation_test::OnlyErrorStream;
 using foundation_test::OnlyStandardOutput;
 
@@ -21,21 +23,6 @@ using namespace ZRN;
 
 namespace
 {
-
-// The three lines of the toolkit's fatal error routine.
-std::string NrError(const std::string& text)
-{
-    return Exactly("Numerical Recipes run-time error...\n" + text + "\n...now exiting to system...\n");
-}
-
-std::string CapturedStdoutOf(const std::function<void()>& action)
-{
-    testing::internal::CaptureStdout();
-    action();
-    std::fflush(stdout);
-    std::cout.flush();
-    return testing::internal::GetCapturedStdout();
-}
 
 // A record holding rows, freed at the end of the scope.
 class Record

@@ -20,26 +20,15 @@
 #include "testSupport.h"
 #include "velmorCommon.h"
 
+using foundation_test::CapturedStdoutOf;
 using foundation_test::Exactly;
+using foundation_test::NrError;
 using foundation_test::OnlyErrorStream;
 
 using namespace ZRN;
 
 namespace
 {
-
-std::string NrError(const std::string& text)
-{
-    return Exactly("Numerical Recipes run-time error...\n" + text + "\n...now exiting to system...\n");
-}
-
-std::string CapturedStdoutOf(const std::function<void()>& action)
-{
-    testing::internal::CaptureStdout();
-    action();
-    std::fflush(stdout);
-    return testing::internal::GetCapturedStdout();
-}
 
 typedef std::vector<std::vector<double>> Rows;
 

@@ -1,65 +1,29 @@
 #ifndef ZRN_TESTS_JOINT_JOINTTESTSUPPORT_H
 #define ZRN_TESTS_JOINT_JOINTTESTSUPPORT_H
 
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <array>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
+#include "../support/streams.h"
+#include "../support/tempDir.h"
 
 namespace joint_test
 {
 
-// A fresh directory per test, so that tests run in parallel and never write
-// into the working directory. Death tests re-run the test binary, since VTK's
-// filters leave threads behind.
-class TempDirTest : public ::testing::Test
+using zrn_test::StdoutToStderr;
+
+// Death tests re-run the test binary, since VTK's filters leave threads behind.
+class TempDirTest : public zrn_test::TempDirTest
 {
   protected:
     void SetUp() override
     {
         GTEST_FLAG_SET(death_test_style, "threadsafe");
-        std::string pattern = ::testing::TempDir() + "zrn-joint-XXXXXX";
-        ASSERT_NE(mkdtemp(&pattern[0]), nullptr);
-        dir = pattern;
+        zrn_test::TempDirTest::SetUp();
     }
-    void TearDown() override
-    {
-        std::string command = "rm -rf '" + dir + "'";
-        ASSERT_EQ(system(command.c_str()), 0);
-    }
-
-    std::string Path(const std::string& name) const { return dir + "/" + name; }
-    std::string Write(const std::string& name, const std::string& content) const
-    {
-        std::ofstream out(Path(name), std::ios::binary);
-        out << content;
-        return Path(name);
-    }
-    static std::string Read(const std::string& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream content;
-        content << in.rdbuf();
-        return content.str();
-    }
-    static bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
-
-    std::string dir;
 };
-
-// Inside a death statement: what the code prints on the standard output goes
-// to the error stream, where the death test's pattern looks.
-inline void StdoutToStderr()
-{
-    fflush(stdout);
-    dup2(STDERR_FILENO, STDOUT_FILENO);
-}
 
 using Point = std::array<float, 3>;
 using Triangle = std::array<int, 3>;

@@ -10,24 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "../support/tempDir.h"
+
 namespace ZrnTest
 {
 
-class TempDir
-{
-  public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    std::string Path(const std::string& name) const { return dir + "/" + name; }
-
-  private:
-    std::string dir;
-};
-
-void WriteFile(const std::string& path, const std::string& content);
-std::string ReadFile(const std::string& path);
+using zrn_test::ReadFile;
+using zrn_test::TempDir;
+using zrn_test::WriteFile;
 
 // Big-endian bytes as the BINARY legacy format stores them.
 std::string BigEndianFloats(const std::vector<float>& values);

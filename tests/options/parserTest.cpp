@@ -261,4 +261,31 @@ TEST(OptionParserExit, InvalidOptionEndsWithItsLineAndStatusOne)
     EXPECT_EQ(dimOpt.value(), 9);
 }
 
+TEST(OptionParserExit, TooFewPositionalWordsEndWithTheUsageAndStatusOne)
+{
+    Option<int> dimOpt("-d", 3, "dim", false, requires_argument);
+    OptionParser parser("t", "e");
+    parser.add(dimOpt);
+    const std::string usage = UsageOnErrorStream(parser);
+    for (Args words : {Args{"prog"}, Args{"prog", "in"}})
+        EXPECT_EXIT(
+            {
+                foundation_test::OnlyErrorStream();
+                ParseAfterWordsOrExit(parser, words.argc(), words.argv(), 2);
+            },
+            ::testing::ExitedWithCode(1), Exactly(usage));
+
+    Args bad{"prog", "in", "out", "-d"};
+    EXPECT_EXIT(
+        {
+            foundation_test::OnlyErrorStream();
+            ParseAfterWordsOrExit(parser, bad.argc(), bad.argv(), 2);
+        },
+        ::testing::ExitedWithCode(1), "^-d: ");
+
+    Args fine{"prog", "in", "out", "-d", "9"};
+    ParseAfterWordsOrExit(parser, fine.argc(), fine.argv(), 2);
+    EXPECT_EQ(dimOpt.value(), 9);
+}
+
 } // namespace

@@ -6,9 +6,7 @@
 // files read back through VTK's own legacy reader.
 
 #include <dirent.h>
-#include <stdlib.h>
 
-#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -21,44 +19,22 @@
 #include <vtkPolyData.h>
 #include <vtkPolyDataReader.h>
 
-#include "runProgram.h"
+#include "support/programRun.h"
+#include "support/tempDir.h"
 
 namespace ProfileTest
 {
 
-class WorkDirTest : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        std::string pattern = testing::TempDir() + "zrn-profiles-XXXXXX";
-        ASSERT_NE(mkdtemp(&pattern[0]), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override
-    {
-        if (dir.empty())
-            return;
-        const std::string command = "rm -rf '" + dir + "'";
-        ASSERT_EQ(system(command.c_str()), 0);
-        dir.clear();
-    }
+using zrn_test::ProgramRun;
+using zrn_test::RunProgram;
 
+class WorkDirTest : public zrn_test::TempDirTest
+{
 public:
-    std::string Path(const std::string& name) const { return dir + "/" + name; }
-    void Write(const std::string& name, const std::string& text) const
-    {
-        std::ofstream out(Path(name), std::ios::binary);
-        out << text;
-    }
-    std::string Read(const std::string& name) const
-    {
-        std::ifstream in(Path(name), std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-    bool Exists(const std::string& name) const { return std::ifstream(Path(name)).good(); }
+    using zrn_test::TempDirTest::Path;
+    using zrn_test::TempDirTest::Write;
+    std::string Read(const std::string& name) const { return zrn_test::ReadFile(Path(name)); }
+    bool Exists(const std::string& name) const { return zrn_test::FileExists(Path(name)); }
 
     // The names of the bundle files the run left in the working directory.
     std::set<std::string> BundleFiles() const
@@ -81,8 +57,6 @@ public:
     {
         return RunProgram(program, args, dir);
     }
-
-    std::string dir;
 };
 
 inline int CountLines(const std::string& text)

@@ -14,11 +14,16 @@
 #include "jointModel.h"
 #include "roipredictCore.h"
 #include "roipredictOptions.h"
-#include "runProgram.h"
 #include "stripFixture.h"
+#include "support/programRun.h"
+#include "support/streams.h"
+#include "support/tempDir.h"
 #include "velmorCommon.h"
 
 using namespace StripFixture;
+using zrn_test::ProgramRun;
+using zrn_test::RunProgram;
+using zrn_test::StdoutToStderr;
 using ZRN::CJointModel;
 using ZRN::Vector3D;
 
@@ -36,21 +41,19 @@ std::vector<float> ReversedXFeature()
     return feature;
 }
 
-class Builders : public testing::Test
+class Builders : public zrn_test::TempDirTest
 {
 protected:
     void SetUp() override
     {
         GTEST_FLAG_SET(death_test_style, "threadsafe");
-        dir = MakeTempDir();
+        zrn_test::TempDirTest::SetUp();
         WriteFile(dir + "/surf.vtk", SurfaceText());
         WriteFile(dir + "/fibers.vtk", FibersText());
         WriteFile(dir + "/strip.mhd", GridText());
     }
 
     std::unique_ptr<CJointModel> Model() { return std::make_unique<CJointModel>(dir + "/surf.vtk", dir + "/fibers.vtk"); }
-
-    std::string dir;
 };
 
 void ExpectFeature(const std::vector<float>& actual, const std::vector<float>& expected)
@@ -131,15 +134,8 @@ void SetGridOptionForTest(const std::string& header)
 }
 
 // Refused inputs end the process with one line on the standard output; the
-// death tests send it to the error stream to match it. (The library's VTK
-// objects may run threads: death tests start a fresh process.)
-void StdoutToStderr()
-{
-    std::cout.flush();
-    std::fflush(stdout);
-    dup2(2, 1);
-}
-
+// death tests send it to the error stream (StdoutToStderr) to match it. (The
+// library's VTK objects may run threads: death tests start a fresh process.)
 TEST_F(Builders, RefuseInputsTheyCannotAverage)
 {
     auto model = Model();

@@ -4,26 +4,22 @@
 #include <regex>
 #include <sstream>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "runProgram.h"
 #include "stripFixture.h"
+#include "support/programRun.h"
+#include "support/tempDir.h"
 
 using namespace StripFixture;
+using zrn_test::ProgramRun;
+using zrn_test::RunProgram;
 
 namespace
 {
 
 const std::string kProgram = ROIPREDICT_BINARY;
-
-bool Exists(const std::string& name)
-{
-    struct stat st;
-    return stat(name.c_str(), &st) == 0;
-}
 
 // Only the program's own progress lines, in order.
 std::string OwnLines(const std::string& out)
@@ -48,12 +44,12 @@ std::string ZeroRow()
 //  1: (50, 50, 0), centre the isolated vertex 32: no candidate.
 //  2: (0.1, 0.2, 0), centre vertex 0, an all-zero feature (an empty bundle
 //     matches it exactly). Its 4-ring is 2 1 | 3 4 | 5 6 | 7 8.
-class RoipredictRun : public testing::Test
+class RoipredictRun : public zrn_test::TempDirTest
 {
 protected:
     void SetUp() override
     {
-        dir = MakeTempDir();
+        zrn_test::TempDirTest::SetUp();
         WriteFile(dir + "/surf.vtk", SurfaceText());
         WriteFile(dir + "/fibers.vtk", FibersText());
         WriteFile(dir + "/strip.mhd", GridText());
@@ -76,8 +72,6 @@ protected:
     {
         return Exists(dir + "/out.allMat") || Exists(dir + "/out.spaceDis") || Exists(dir + "/out.featureDis");
     }
-
-    std::string dir;
 };
 
 struct ResultCase

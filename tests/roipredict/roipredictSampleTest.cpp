@@ -9,13 +9,17 @@
 #include <gtest/gtest.h>
 
 #include "landmarkScore.h"
-#include "runProgram.h"
 #include "sampleData.h"
+#include "support/programRun.h"
+#include "support/tempDir.h"
 #include "triSurface.h"
 #include "velmorCommon.h"
 
 namespace
 {
+
+using zrn_test::ProgramRun;
+using zrn_test::RunProgram;
 
 // The first `rows` rows of a text matrix, into another file.
 void CopyFirstRows(const std::string& from, const std::string& to, std::size_t rows)
@@ -28,7 +32,8 @@ void CopyFirstRows(const std::string& from, const std::string& to, std::size_t r
 
 TEST(RoipredictSampleSet, PredictionsLandNearTheTrueVertices)
 {
-    const std::string dir = MakeTempDir();
+    const zrn_test::TempDir temp;
+    const std::string& dir = temp.Dir();
     ZRN::Samples::Params params;
     params.vertices = 3000;
     params.fibers = 3000;

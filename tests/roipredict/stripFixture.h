@@ -28,10 +28,11 @@
 // X in cubes (3, 0, 4) and (4, 0, 4).
 
 #include <cmath>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "../support/files.h"
 
 namespace StripFixture
 {
@@ -107,19 +108,8 @@ inline std::string FeatureRow(const std::vector<float>& feature)
     return out.str();
 }
 
-inline void WriteFile(const std::string& name, const std::string& text)
-{
-    std::ofstream out(name, std::ios::binary);
-    out << text;
-}
-
-inline std::string ReadFile(const std::string& name)
-{
-    std::ifstream in(name, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using zrn_test::ReadFile;
+using zrn_test::WriteFile;
 
 } // namespace StripFixture
 

@@ -8,16 +8,17 @@
 
 #include <gtest/gtest.h>
 
-#include "samplesTestSupport.h"
+#include "support/programRun.h"
+#include "support/tempDir.h"
 
 namespace
 {
 
-using samples_test::ProgramRun;
-using samples_test::ReadFile;
-using samples_test::RunProgram;
+using zrn_test::ProgramRun;
+using zrn_test::ReadFile;
+using zrn_test::RunProgram;
 
-class MakeSamplesTest : public samples_test::TempDirTest
+class MakeSamplesTest : public zrn_test::TempDirTest
 {
 protected:
     ProgramRun Run(const std::vector<std::string>& args) { return RunProgram(ZRN_MAKE_SAMPLES, args, dir); }

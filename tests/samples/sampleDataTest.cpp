@@ -19,7 +19,7 @@
 #include "fibers.h"
 #include "legacyPolyData.h"
 #include "sampleData.h"
-#include "samplesTestSupport.h"
+#include "support/tempDir.h"
 #include "triSurface.h"
 #include "velmorCommon.h"
 
@@ -27,7 +27,7 @@ namespace
 {
 
 using namespace ZRN::Samples;
-using samples_test::TempDirTest;
+using zrn_test::TempDirTest;
 
 ZRN::Samples::Params SmallParams(int vertices = 1000, int fibers = 200, std::uint64_t seed = 7)
 {
@@ -354,7 +354,7 @@ TEST_F(SampleSetFilesTest, LoadThroughTheLibraryReaders)
         const Subject subject = generator.MakeSubject(s);
 
         // The surface in the surface model's own layout, folding block included.
-        const std::string surfaceText = samples_test::ReadFile(files.surfaces[s]);
+        const std::string surfaceText = zrn_test::ReadFile(files.surfaces[s]);
         EXPECT_EQ(surfaceText.rfind("# vtk DataFile Version 2.0\nBrain surface \nASCII\nDATASET POLYDATA\nPOINTS 1500 FLOAT\n", 0), 0u);
         EXPECT_NE(surfaceText.find("\nPOINT_DATA 1500\nSCALARS SulciORGyri float\n LOOKUP_TABLE default\n"),
                   std::string::npos);
@@ -372,7 +372,7 @@ TEST_F(SampleSetFilesTest, LoadThroughTheLibraryReaders)
         EXPECT_EQ(surface.GetPointDataScalar("SulciORGyri"), subject.sulciOrGyri);
 
         // The fibres: BINARY, exact, read by the fibre model and by VTK.
-        EXPECT_EQ(samples_test::ReadFile(files.fibers[s]).rfind("# vtk DataFile Version 2.0\nall fibers\nBINARY\n", 0), 0u);
+        EXPECT_EQ(zrn_test::ReadFile(files.fibers[s]).rfind("# vtk DataFile Version 2.0\nall fibers\nBINARY\n", 0), 0u);
         ZRN::CFibers fibers(files.fibers[s]);
         ASSERT_EQ(fibers.GetNumFibers(), params.fibers);
         ASSERT_EQ(fibers.GetNumPoints(), static_cast<int>(subject.fiberPoints.size()));

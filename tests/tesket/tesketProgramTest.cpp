@@ -18,12 +18,13 @@
 #include <vtkSmartPointer.h>
 
 #include "fibers.h"
-#include "programRun.h"
+#include "support/programRun.h"
+#include "support/tempDir.h"
 #include "tesketOptions.h"
 
-using program_test::FileExists;
-using program_test::ProgramRun;
-using program_test::ReadFile;
+using zrn_test::FileExists;
+using zrn_test::ProgramRun;
+using zrn_test::ReadFile;
 
 namespace
 {
@@ -78,10 +79,10 @@ void PutBigEndian(std::string& out, const void* value)
 
 const std::vector<Point> kPoints = {{1, 2, 3}, {4.5f, -5.25f, 6}, {-7, 8, 9.75f}, {10, 11, 12}, {0.125f, 0, -3}};
 
-class TesketTest : public program_test::ProgramTest
+class TesketTest : public zrn_test::TempDirTest
 {
   protected:
-    ProgramRun Run(const std::vector<std::string>& args) { return program_test::RunProgram(TESKET_PROGRAM, args, dir); }
+    ProgramRun Run(const std::vector<std::string>& args) { return zrn_test::RunProgram(TESKET_PROGRAM, args, dir); }
 
     void WriteHeader(const std::string& name, const Point& offset)
     {

@@ -19,8 +19,10 @@
 #include <gsl/gsl_vector.h>
 
 #include "grangerCausality.h"
+#include "support/streams.h"
 
 using namespace ZRN;
+using zrn_test::CapturedStdoutOf;
 
 namespace
 {
@@ -142,14 +144,6 @@ double ResidualDeterminant(const Series& xs, const Series& ys, int p)
     const std::vector<double> x = Centred(xs), y = Centred(ys);
     const std::vector<double> ex = Residuals(x, {x, y}, p), ey = Residuals(y, {x, y}, p);
     return Covariance(ex, ex) * Covariance(ey, ey) - Covariance(ex, ey) * Covariance(ey, ex);
-}
-
-std::string CapturedStdoutOf(const std::function<void()>& action)
-{
-    testing::internal::CaptureStdout();
-    action();
-    std::fflush(stdout);
-    return testing::internal::GetCapturedStdout();
 }
 
 } // namespace

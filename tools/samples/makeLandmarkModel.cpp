@@ -35,12 +35,7 @@ int main(int argc, char** argv)
                                    "zrn-make-landmark-model surfaces.list fibers.list final.358.mat features.mdl "
                                    "coords.mdl [-M grid.mhd] ");
     parser.add(hvernFiberOpt);
-    if (argc <= 5)
-    {
-        parser.usage();
-        return 1;
-    }
-    Utilities::ParseOptionsOrExit(parser, argc, argv, 5);
+    Utilities::ParseAfterWordsOrExit(parser, argc, argv, 5);
 
     std::vector<std::string> surfaces, fibers;
     ReadNameList(argv[1], surfaces);

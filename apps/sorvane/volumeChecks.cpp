@@ -1,0 +1,559 @@
+#include "volumeChecks.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <system_error>
+#include <vector>
+
+#include <itkGiplImageIO.h>
+#include <itkImageIOBase.h>
+#include <itkMRCImageIO.h>
+#include <itkMetaImageIO.h>
+#include <itkNiftiImageIO.h>
+#include <itkVTKImageIO.h>
+#include <nifti1_io.h>
+
+namespace
+{
+
+using Count = std::uint64_t;
+constexpr Count kUnbounded = std::numeric_limits<Count>::max();
+
+bool EndsWith(const std::string& text, const std::string& ending)
+{
+    return text.size() >= ending.size() && text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
+}
+
+std::string Trimmed(const std::string& text)
+{
+    const char* blanks = " \t\r\v\f";
+    const std::size_t first = text.find_first_not_of(blanks);
+    if (first == std::string::npos)
+        return "";
+    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+std::vector<std::string> Words(const std::string& text)
+{
+    std::istringstream in(text);
+    std::vector<std::string> words;
+    std::string word;
+    while (in >> word)
+        words.push_back(word);
+    return words;
+}
+
+// The whole of `word` as a decimal whole number, an optional sign in front.
+bool ParseWholeNumber(const std::string& word, long long& value)
+{
+    if (word.empty() || !(std::isdigit(static_cast<unsigned char>(word[0])) || word[0] == '+' || word[0] == '-'))
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    value = std::strtoll(word.c_str(), &end, 10);
+    return errno == 0 && *end == '\0' && std::isdigit(static_cast<unsigned char>(end[-1]));
+}
+
+// A header value as a message shows it: short, on one line.
+std::string Shown(const std::string& value)
+{
+    std::string shown = value.size() > 40 ? value.substr(0, 40) + "..." : value;
+    for (char& c : shown)
+        if (std::iscntrl(static_cast<unsigned char>(c)))
+            c = '?';
+    return shown;
+}
+
+// a * b, or kUnbounded when it does not fit.
+Count Times(Count a, Count b)
+{
+    Count product;
+    return __builtin_mul_overflow(a, b, &product) ? kUnbounded : product;
+}
+
+std::string SizesText(const std::vector<Count>& sizes)
+{
+    std::string text;
+    for (std::size_t axis = 0; axis < sizes.size(); ++axis)
+        text += (axis ? " x " : "") + std::to_string(sizes[axis]);
+    return text;
+}
+
+// One volume of at most three axes (further axes of size 1), no empty axis,
+// no more than kMaxVoxelCount voxels.
+std::string CheckExtent(const std::vector<Count>& sizes)
+{
+    if (sizes.empty())
+        return "an image of no dimension; only images of 1 to 3 dimensions are converted";
+    for (std::size_t axis = 3; axis < sizes.size(); ++axis)
+        if (sizes[axis] != 1)
+            return "an image of " + std::to_string(sizes.size()) + " dimensions (" + SizesText(sizes) +
+                   "); only images of 1 to 3 dimensions are converted";
+    Count voxels = 1;
+    for (Count size : sizes)
+    {
+        if (size == 0)
+            return "an axis of no voxel (" + SizesText(sizes) + ")";
+        voxels = Times(voxels, size);
+    }
+    if (voxels > kMaxVoxelCount)
+        return SizesText(sizes) + (voxels == kUnbounded ? "" : " = " + std::to_string(voxels)) +
+               " voxels, more than the " + std::to_string(kMaxVoxelCount) + " that can be converted";
+    return "";
+}
+
+// --- MetaImage headers ---------------------------------------------------
+
+// The fields of a MetaImage header that the checks read, up to and including
+// ElementDataFile, after whose line the inline data begin.
+struct MetaImageScan
+{
+    struct Field
+    {
+        std::string value;
+        bool complete = true; // false when the line was too long to keep
+    };
+    std::map<std::string, Field> fields;
+    bool dataFileFound = false;
+    Count dataStart = 0;
+
+    const Field* Find(const std::string& key) const
+    {
+        const auto found = fields.find(key);
+        return found == fields.end() ? nullptr : &found->second;
+    }
+};
+
+constexpr std::size_t kLongestLineKept = 4096;
+
+MetaImageScan ScanMetaImageHeader(const std::string& fileName)
+{
+    static const char* const keys[] = {"NDims",      "DimSize",           "ElementNumberOfChannels",
+                                       "HeaderSize", "CompressedDataSize", "ElementDataFile"};
+    MetaImageScan scan;
+    std::ifstream in(fileName, std::ios::binary);
+    std::istreambuf_iterator<char> next(in), end;
+    Count position = 0;
+    std::string line;
+    while (next != end)
+    {
+        line.clear();
+        bool complete = true;
+        for (; next != end && *next != '\n'; ++next, ++position)
+        {
+            if (line.size() < kLongestLineKept)
+                line.push_back(*next);
+            else
+                complete = false;
+        }
+        if (next != end)
+        {
+            ++next;
+            ++position;
+        }
+        const std::size_t separator = line.find_first_of("=:");
+        if (separator == std::string::npos)
+            continue;
+        const std::string key = Trimmed(line.substr(0, separator));
+        if (std::find(std::begin(keys), std::end(keys), key) == std::end(keys))
+            continue;
+        scan.fields[key] = {Trimmed(line.substr(separator + 1)), complete};
+        if (key == "ElementDataFile")
+        {
+            scan.dataFileFound = true;
+            scan.dataStart = position;
+            break;
+        }
+    }
+    return scan;
+}
+
+// The library keeps these fields in an int.
+constexpr long long kLargestField = std::numeric_limits<int>::max();
+
+// The field as a whole number from `least` to kLargestField.
+bool FieldInRange(const MetaImageScan::Field& field, long long least, long long& value)
+{
+    return field.complete && ParseWholeNumber(field.value, value) && value >= least && value <= kLargestField;
+}
+
+std::string RangeText(long long least) { return std::to_string(least) + " to " + std::to_string(kLargestField); }
+
+} // namespace
+
+std::string CheckMetaImageHeader(const std::string& fileName)
+{
+    if (!EndsWith(fileName, ".mhd") && !EndsWith(fileName, ".mha"))
+        return "";
+    const MetaImageScan scan = ScanMetaImageHeader(fileName);
+    long long dimensions = 0;
+    if (const MetaImageScan::Field* field = scan.Find("NDims"))
+        if (!FieldInRange(*field, 1, dimensions))
+            return "NDims = " + Shown(field->value) + " is not a whole number from " + RangeText(1);
+    if (const MetaImageScan::Field* field = scan.Find("DimSize"))
+    {
+        const std::vector<std::string> words = Words(field->value);
+        std::vector<Count> sizes;
+        for (const std::string& word : words)
+        {
+            long long size = 0;
+            if (FieldInRange({word, field->complete}, 1, size))
+                sizes.push_back(static_cast<Count>(size));
+        }
+        const bool countRight = dimensions == 0 || words.size() == static_cast<std::size_t>(dimensions);
+        if (sizes.size() != words.size() || sizes.empty() || !countRight)
+            return "DimSize = " + Shown(field->value) + " does not hold " +
+                   (dimensions ? "NDims (" + std::to_string(dimensions) + ")" : std::string("a list of")) +
+                   " whole numbers from " + RangeText(1);
+        const std::string extent = CheckExtent(sizes);
+        if (!extent.empty())
+            return extent;
+    }
+    long long value = 0;
+    if (const MetaImageScan::Field* field = scan.Find("ElementNumberOfChannels"))
+        if (!FieldInRange(*field, 1, value))
+            return "ElementNumberOfChannels = " + Shown(field->value) + " is not a whole number from " + RangeText(1);
+    if (const MetaImageScan::Field* field = scan.Find("HeaderSize"))
+        if (!FieldInRange(*field, -1, value))
+            return "HeaderSize = " + Shown(field->value) + " is not a whole number from " + RangeText(-1);
+    return "";
+}
+
+namespace
+{
+
+// --- Where the voxel data lie --------------------------------------------
+
+struct StoredVoxels
+{
+    enum class Encoding
+    {
+        Raw,        // the bytes as they are
+        Compressed, // a zlib or gzip stream
+        Text        // numbers written as text
+    };
+    std::string file;
+    Encoding encoding = Encoding::Raw;
+    Count skip = 0;         // bytes before the voxel data: in the file, or in what its stream decompresses to
+    Count streamStart = 0;  // compressed: where the stream begins in the file
+    Count streamLength = 0; // compressed: its length, 0 for up to the end of the file
+    std::string problem;    // why the library cannot read them, if it cannot
+};
+
+// gzip readers decide by the name and read a file without the gzip magic as
+// it is.
+bool IsGzipFile(const std::string& file)
+{
+    if (!EndsWith(file, ".gz"))
+        return false;
+    std::ifstream in(file, std::ios::binary);
+    unsigned char magic[2] = {0, 0};
+    in.read(reinterpret_cast<char*>(magic), 2);
+    return in.gcount() == 2 && magic[0] == 0x1f && magic[1] == 0x8b;
+}
+
+std::optional<StoredVoxels> LocateMetaImageVoxels(itk::MetaImageIO& io, const std::string& fileName)
+{
+    MetaImage* meta = io.GetMetaImagePointer();
+    const std::string dataFile = meta->ElementDataFileName();
+    // Lists and numbered series of slice files are left to the library.
+    if (dataFile.empty() || dataFile.compare(0, 4, "LIST") == 0 || dataFile.find('%') != std::string::npos)
+        return std::nullopt;
+    const MetaImageScan scan = ScanMetaImageHeader(fileName);
+    if (!scan.dataFileFound)
+        return std::nullopt;
+    const bool inline_ = dataFile == "LOCAL";
+    StoredVoxels voxels;
+    const std::filesystem::path dataPath(dataFile);
+    if (inline_)
+        voxels.file = fileName;
+    else if (dataPath.is_absolute())
+        voxels.file = dataFile;
+    else
+        voxels.file = (std::filesystem::path(fileName).parent_path() / dataPath).string();
+    // A positive HeaderSize is where the data begin in the data file (also
+    // for inline data); -1 puts them at the end of it.
+    const int headerSize = meta->HeaderSize();
+    const Count start = headerSize > 0 ? static_cast<Count>(headerSize) : (inline_ ? scan.dataStart : 0);
+    if (meta->CompressedData())
+    {
+        if (headerSize == -1)
+            return std::nullopt;
+        voxels.encoding = StoredVoxels::Encoding::Compressed;
+        voxels.streamStart = start;
+        long long length = 0;
+        if (const MetaImageScan::Field* field = scan.Find("CompressedDataSize"))
+            if (field->complete && ParseWholeNumber(field->value, length) && length > 0)
+                voxels.streamLength = static_cast<Count>(length);
+        // Without that size the library fails to decompress inline data and
+        // goes on with a buffer it never filled.
+        if (inline_ && voxels.streamLength == 0)
+            voxels.problem = "inline compressed voxel data without a CompressedDataSize, which the library "
+                             "cannot decompress";
+        return voxels;
+    }
+    if (!meta->BinaryData())
+    {
+        if (headerSize == -1)
+            return std::nullopt;
+        voxels.encoding = StoredVoxels::Encoding::Text;
+    }
+    voxels.skip = headerSize == -1 ? 0 : start;
+    return voxels;
+}
+
+std::optional<StoredVoxels> LocateNiftiVoxels(const std::string& fileName)
+{
+    if (EndsWith(fileName, ".nia")) // header and data as text
+        return std::nullopt;
+    nifti_image* image = nifti_image_read(fileName.c_str(), 0);
+    if (image == nullptr)
+        return std::nullopt;
+    std::optional<StoredVoxels> voxels;
+    // The library reads the voxels from the file that nifti_findimgname
+    // names, which for "x.nii.gz" is "x.nii" when that exists.
+    char* dataFile = nifti_findimgname(fileName.c_str(), image->nifti_type);
+    if (dataFile != nullptr && image->iname_offset >= 0)
+    {
+        voxels.emplace();
+        voxels->file = dataFile;
+        voxels->skip = static_cast<Count>(image->iname_offset);
+        if (IsGzipFile(voxels->file))
+            voxels->encoding = StoredVoxels::Encoding::Compressed;
+    }
+    std::free(dataFile);
+    nifti_image_free(image);
+    return voxels;
+}
+
+std::uint32_t ReadUint32(const unsigned char* bytes, bool bigEndian)
+{
+    std::uint32_t value = 0;
+    for (int i = 0; i < 4; ++i)
+        value |= static_cast<std::uint32_t>(bytes[bigEndian ? 3 - i : i]) << (8 * i);
+    return value;
+}
+
+// An MRC file: a 1024-byte header, the extended header of the length at byte
+// 92, then the voxels; the byte order is the one in which the first word
+// gives the image's width.
+std::optional<StoredVoxels> LocateMrcVoxels(itk::ImageIOBase& io, const std::string& fileName)
+{
+    std::ifstream in(fileName, std::ios::binary);
+    unsigned char header[96];
+    in.read(reinterpret_cast<char*>(header), sizeof header);
+    if (in.gcount() != static_cast<std::streamsize>(sizeof header) || io.GetNumberOfDimensions() == 0)
+        return std::nullopt;
+    const Count width = io.GetDimensions(0);
+    std::optional<bool> bigEndian;
+    if (ReadUint32(header, false) == width)
+        bigEndian = false;
+    else if (ReadUint32(header, true) == width)
+        bigEndian = true;
+    if (!bigEndian)
+        return std::nullopt;
+    const auto extended = static_cast<std::int32_t>(ReadUint32(header + 92, *bigEndian));
+    if (extended < 0)
+        return std::nullopt;
+    StoredVoxels voxels;
+    voxels.file = fileName;
+    voxels.skip = 1024 + static_cast<Count>(extended);
+    return voxels;
+}
+
+std::optional<StoredVoxels> LocateVoxels(itk::ImageIOBase& io, const std::string& fileName)
+{
+    if (auto* meta = dynamic_cast<itk::MetaImageIO*>(&io))
+        return LocateMetaImageVoxels(*meta, fileName);
+    if (dynamic_cast<itk::NiftiImageIO*>(&io) != nullptr)
+        return LocateNiftiVoxels(fileName);
+    if (auto* vtk = dynamic_cast<itk::VTKImageIO*>(&io))
+    {
+        StoredVoxels voxels;
+        voxels.file = fileName;
+        voxels.skip = vtk->GetHeaderSize();
+        if (io.GetFileType() == itk::IOFileEnum::ASCII)
+            voxels.encoding = StoredVoxels::Encoding::Text;
+        return voxels;
+    }
+    if (dynamic_cast<itk::GiplImageIO*>(&io) != nullptr)
+    {
+        StoredVoxels voxels;
+        voxels.file = fileName;
+        voxels.skip = 256;
+        if (IsGzipFile(fileName))
+            voxels.encoding = StoredVoxels::Encoding::Compressed;
+        return voxels;
+    }
+    if (dynamic_cast<itk::MRCImageIO*>(&io) != nullptr)
+        return LocateMrcVoxels(io, fileName);
+    return std::nullopt;
+}
+
+// --- How much data there is ----------------------------------------------
+
+// The bytes that the stream of `length` bytes (0: up to the end) at `start`
+// in `file` decompresses to, counted up to `wanted`. Concatenated gzip
+// members count on, as gzip readers read them.
+Count DecompressedBytes(const std::string& file, Count start, Count length, Count wanted)
+{
+    std::ifstream in(file, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(std::min<Count>(start, std::numeric_limits<std::streamoff>::max())));
+    if (!in)
+        return 0;
+    z_stream stream{};
+    if (inflateInit2(&stream, 15 + 32) != Z_OK) // zlib or gzip, told apart by their headers
+        return 0;
+    std::vector<unsigned char> input(1 << 16), output(1 << 16);
+    Count unread = length ? length : kUnbounded;
+    // Tops the input up behind what is left of it; false when nothing more comes.
+    auto refill = [&]() {
+        std::memmove(input.data(), stream.next_in, stream.avail_in);
+        const Count room = std::min<Count>(input.size() - stream.avail_in, unread);
+        in.read(reinterpret_cast<char*>(input.data()) + stream.avail_in, static_cast<std::streamsize>(room));
+        const auto got = static_cast<Count>(in.gcount());
+        unread -= got;
+        stream.next_in = input.data();
+        stream.avail_in += static_cast<uInt>(got);
+        return got > 0;
+    };
+    stream.next_in = input.data();
+    Count produced = 0;
+    while (produced < wanted)
+    {
+        if (stream.avail_in == 0 && !refill())
+            break; // the stream ends early
+        stream.next_out = output.data();
+        stream.avail_out = static_cast<uInt>(output.size());
+        const int status = inflate(&stream, Z_NO_FLUSH);
+        produced += output.size() - stream.avail_out;
+        if (status == Z_STREAM_END)
+        {
+            if (stream.avail_in < 2)
+                refill();
+            if (stream.avail_in < 2 || stream.next_in[0] != 0x1f || stream.next_in[1] != 0x8b ||
+                inflateReset(&stream) != Z_OK)
+                break;
+        }
+        else if (status != Z_OK && status != Z_BUF_ERROR)
+            break; // corrupt data: nothing after this is voxels
+    }
+    inflateEnd(&stream);
+    return std::min(produced, wanted);
+}
+
+bool IsNumber(const std::string& word)
+{
+    if (word.empty())
+        return false;
+    char* end = nullptr;
+    std::strtod(word.c_str(), &end);
+    return *end == '\0';
+}
+
+// The numbers written as text in `file` from byte `start` on, up to the first
+// word that is none, counted up to `wanted`.
+Count TextNumbers(const std::string& file, Count start, Count wanted)
+{
+    std::ifstream in(file, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(std::min<Count>(start, std::numeric_limits<std::streamoff>::max())));
+    if (!in)
+        return 0;
+    std::istreambuf_iterator<char> next(in), end;
+    std::string word;
+    word.reserve(64);
+    Count numbers = 0;
+    while (numbers < wanted)
+    {
+        while (next != end && std::isspace(static_cast<unsigned char>(*next)))
+            ++next;
+        if (next == end)
+            break;
+        word.clear();
+        bool tooLong = false;
+        for (; next != end && !std::isspace(static_cast<unsigned char>(*next)); ++next)
+        {
+            if (word.size() < 63)
+                word.push_back(*next);
+            else
+                tooLong = true;
+        }
+        if (tooLong || !IsNumber(word))
+            break;
+        ++numbers;
+    }
+    return numbers;
+}
+
+std::string CheckStoredVoxels(itk::ImageIOBase& io, const std::string& fileName)
+{
+    const std::optional<StoredVoxels> voxels = LocateVoxels(io, fileName);
+    if (voxels && !voxels->problem.empty())
+        return voxels->problem;
+    std::error_code error;
+    // A data file that is missing or no plain file is the library's to report.
+    if (!voxels || !std::filesystem::is_regular_file(voxels->file, error))
+        return "";
+    const Count values = Times(io.GetImageSizeInPixels(), io.GetNumberOfComponents());
+    const Count bytes = Times(values, io.GetComponentSize());
+    Count have = 0;
+    Count need = bytes;
+    std::string unit = " bytes the header declares";
+    switch (voxels->encoding)
+    {
+    case StoredVoxels::Encoding::Raw:
+    {
+        const Count size = std::filesystem::file_size(voxels->file, error);
+        if (error)
+            return "";
+        have = size > voxels->skip ? size - voxels->skip : 0;
+        break;
+    }
+    case StoredVoxels::Encoding::Compressed:
+    {
+        const Count wanted = voxels->skip > kUnbounded - bytes ? kUnbounded : voxels->skip + bytes;
+        const Count length = DecompressedBytes(voxels->file, voxels->streamStart, voxels->streamLength, wanted);
+        have = length > voxels->skip ? length - voxels->skip : 0;
+        unit += ", once decompressed";
+        break;
+    }
+    case StoredVoxels::Encoding::Text:
+        need = values;
+        have = TextNumbers(voxels->file, voxels->skip, values);
+        unit = " numbers the header declares";
+        break;
+    }
+    if (have >= need)
+        return "";
+    const std::string name = std::filesystem::path(voxels->file).filename().string();
+    if (need == kUnbounded)
+        return "the header declares more voxel data than a file can hold";
+    return "voxel data truncated: " + name + " holds " + std::to_string(have) + " of the " + std::to_string(need) +
+           unit;
+}
+
+} // namespace
+
+std::string CheckVolumeInformation(itk::ImageIOBase& io, const std::string& fileName)
+{
+    std::vector<Count> sizes;
+    for (unsigned axis = 0; axis < io.GetNumberOfDimensions(); ++axis)
+        sizes.push_back(io.GetDimensions(axis));
+    const std::string extent = CheckExtent(sizes);
+    if (!extent.empty())
+        return extent;
+    return CheckStoredVoxels(io, fileName);
+}

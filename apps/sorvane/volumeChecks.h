@@ -1,0 +1,43 @@
+#ifndef SORVANE_VOLUMECHECKS_H
+#define SORVANE_VOLUMECHECKS_H
+
+// Checks of a volume file that the image library leaves out: it hangs on some
+// broken MetaImage headers, allocates whatever a header declares and reads
+// truncated voxel data as if it were complete. Each check returns an empty
+// string when the file passes, else the reason in one line (without the file
+// name, which the caller puts in front).
+
+#include <string>
+
+namespace itk
+{
+class ImageIOBase;
+}
+
+// Voxel counts above this are refused before any voxel buffer is allocated.
+constexpr unsigned long long kMaxVoxelCount = 1ULL << 31;
+
+// For a name ending ".mhd" or ".mha", scans the header as the library reads
+// it ("Key = value" or "Key : value" lines, keys compared exactly, the last
+// of a key winning, up to the line of ElementDataFile) and refuses what the
+// library would hang on or misread: an NDims that is not a whole number from
+// 1 to INT_MAX (the library keeps these fields in an int); a DimSize that is
+// not NDims such numbers, or that gives more than one volume of at most three
+// dimensions or more than kMaxVoxelCount voxels; an ElementNumberOfChannels
+// that is not such a number; a HeaderSize that is not one from -1 to INT_MAX.
+// Keys that are missing are left to the library. Other names pass.
+std::string CheckMetaImageHeader(const std::string& fileName);
+
+// After the library has read the image information of `fileName` into `io`:
+// refuses an image with no axis, an axis of no voxel, more than one volume of
+// at most three dimensions (axes beyond the third must be of size 1), or more
+// than kMaxVoxelCount voxels; and, where the voxel data lie in a file we can
+// locate (MetaImage data files and inline data, NIfTI and Analyze, VTK
+// structured points, GIPL, MRC), refuses data that end before the bytes (or,
+// for text, the numbers) that the header declares, and inline compressed
+// MetaImage data without a CompressedDataSize, which the library fails to
+// decompress without a word. Compressed data (gzip, zlib) are counted as they
+// decompress, without keeping them.
+std::string CheckVolumeInformation(itk::ImageIOBase& io, const std::string& fileName);
+
+#endif
