@@ -17,14 +17,15 @@
 
 #include <nifti1_io.h>
 
-#include "programRun.h"
+#include "support/programRun.h"
+#include "support/tempDir.h"
 
 namespace sorvane_test
 {
 
-using program_test::FileExists;
-using program_test::ProgramRun;
-using program_test::ReadFile;
+using zrn_test::FileExists;
+using zrn_test::ProgramRun;
+using zrn_test::ReadFile;
 
 
 // A volume as read back: the voxel type in the system's names, the sizes and
@@ -218,13 +219,13 @@ inline Volume ReadOutput(const std::string& path)
 inline const std::vector<std::string> kVoxelTypes = {"char", "uchar", "short", "int", "float", "double"};
 inline const std::vector<std::string> kFormats = {".nii", ".nrrd", ".mha"};
 
-class SorvaneTest : public program_test::ProgramTest
+class SorvaneTest : public zrn_test::TempDirTest
 {
   protected:
     // Every run is ended after two minutes, so that a hang fails the test.
-    ProgramRun Run(const std::vector<std::string>& args, program_test::RunLimits limits = {120, -1})
+    ProgramRun Run(const std::vector<std::string>& args, zrn_test::RunLimits limits = {120, -1})
     {
-        const ProgramRun run = program_test::RunProgram(SORVANE_PROGRAM, args, dir, limits);
+        const ProgramRun run = zrn_test::RunProgram(SORVANE_PROGRAM, args, dir, limits);
         EXPECT_FALSE(run.timedOut) << "sorvane did not end";
         return run;
     }

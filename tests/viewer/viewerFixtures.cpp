@@ -225,7 +225,7 @@ void LoadThroughDialog(CViewerMainWnd& window, ModalWatchdog& watchdog, const st
     {
         QCoreApplication::processEvents();
         window.activateWindow();
-        QTest::qWaitForWindowActive(&window);
+        (void)QTest::qWaitForWindowActive(&window); // best effort: no window manager to grant focus
     }
 }
 
