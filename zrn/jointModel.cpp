@@ -970,40 +970,48 @@ void CJointModel::GetFibersBySidNeighborhood(int vertexId, int ring, std::vector
     }
 }
 
-void CJointModel::GetHalvernFibersBySidNeighborhood(int vertexId, int ring, std::set<int>& results)
+namespace
 {
-    if (!data->indexer.IsInitialized()) {
-        std::cout << "please specify indexer, i will quit" << std::endl;
-        std::exit(1);
-    }
-    CalculateFibersInsideCubics();
-    std::list<int>& ringVertices = data->ringScratch;
+
+// Hands addFibers(begin, end) the fibres filed in the grid cube of every
+// vertex of rings 1 to `ring` around vertexId, in ring order.
+template <class AddFibers>
+void ForEachRingCube(CJointModelPrivacy& data, int vertexId, int ring, AddFibers addFibers)
+{
+    std::list<int>& ringVertices = data.ringScratch;
     ringVertices.clear();
-    data->surface.GetNeighboringPointsOfPoint(vertexId, ringVertices, ring);
+    data.surface.GetNeighboringPointsOfPoint(vertexId, ringVertices, ring);
     for (int v : ringVertices) {
         const int* begin;
         const int* end;
-        data->fibersInsideCubics.Find(data->indexer.GetIndex(data->surface.GetPointCoords(v)), begin, end);
-        results.insert(begin, end);
+        data.fibersInsideCubics.Find(data.indexer.GetIndex(data.surface.GetPointCoords(v)), begin, end);
+        addFibers(begin, end);
     }
+}
+
+void RequireIndexer(const CIndexer& indexer)
+{
+    if (!indexer.IsInitialized()) {
+        std::cout << "please specify indexer, i will quit" << std::endl;
+        std::exit(1);
+    }
+}
+
+} // namespace
+
+void CJointModel::GetHalvernFibersBySidNeighborhood(int vertexId, int ring, std::set<int>& results)
+{
+    RequireIndexer(data->indexer);
+    CalculateFibersInsideCubics();
+    ForEachRingCube(*data, vertexId, ring, [&](const int* begin, const int* end) { results.insert(begin, end); });
 }
 
 void CJointModel::GetHalvernFibersBySidNeighborhood(int vertexId, int ring, std::vector<int>& results)
 {
-    if (!data->indexer.IsInitialized()) {
-        std::cout << "please specify indexer, i will quit" << std::endl;
-        std::exit(1);
-    }
+    RequireIndexer(data->indexer);
     CalculateFibersInsideCubics();
-    std::list<int>& ringVertices = data->ringScratch;
-    ringVertices.clear();
-    data->surface.GetNeighboringPointsOfPoint(vertexId, ringVertices, ring);
-    for (int v : ringVertices) {
-        const int* begin;
-        const int* end;
-        data->fibersInsideCubics.Find(data->indexer.GetIndex(data->surface.GetPointCoords(v)), begin, end);
-        results.insert(results.end(), begin, end);
-    }
+    ForEachRingCube(*data, vertexId, ring,
+                    [&](const int* begin, const int* end) { results.insert(results.end(), begin, end); });
 }
 
 void CJointModel::GetFibersByVerticeList(std::list<int>& vertices, std::vector<int>& result)

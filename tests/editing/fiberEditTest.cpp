@@ -12,6 +12,7 @@
 using ZRN::CFibers;
 using ZRN::PointCoordType;
 using ZrnTest::ChildResult;
+using ZrnTest::FibersOf;
 using ZrnTest::RunInChild;
 using ZrnTest::TempDir;
 using ZrnTest::WriteFile;
@@ -51,24 +52,9 @@ std::string LabelBlock(std::size_t numFibers, const std::string& values)
            "\n";
 }
 
-class FiberEditTest : public ::testing::Test
+class FiberEditTest : public zrn_test::TempDirTest
 {
-  protected:
-    TempDir dir;
-    std::string Write(const std::string& name, const std::string& content)
-    {
-        WriteFile(dir.Path(name), content);
-        return dir.Path(name);
-    }
 };
-
-std::vector<std::vector<int>> FibersOf(CFibers& fibers)
-{
-    std::vector<std::vector<int>> all;
-    for (int f = 0; f < fibers.GetNumFibers(); ++f)
-        all.push_back(fibers.GetFiber(f));
-    return all;
-}
 
 // The (x, y) of every point of every fibre: which original point it is.
 std::vector<std::vector<std::pair<float, float>>> PlacesOf(CFibers& fibers)
@@ -139,7 +125,7 @@ TEST_F(FiberEditTest, LabelAccessors)
 TEST_F(FiberEditTest, LabelMisuseEndsWithAMessage)
 {
     const std::string ascii = Write("set.vtk", FiberSetText({3, 2}));
-    const std::string binary = dir.Path("set-binary.vtk");
+    const std::string binary = Path("set-binary.vtk");
     {
         CFibers fibers(ascii);
         fibers.SaveAllFibers(binary, false);
@@ -286,7 +272,7 @@ TEST_F(FiberEditTest, RemoveShortFibersCountsPointsThroughTheResolution)
 TEST_F(FiberEditTest, EditedBinarySetKeepsItsByteColoursAndSaves)
 {
     CFibers ascii(Write("set.vtk", FiberSetText({3, 1, 2, 4})));
-    const std::string binary = dir.Path("set-binary.vtk");
+    const std::string binary = Path("set-binary.vtk");
     ascii.SaveAllFibers(binary, false);
     CFibers fibers(binary);
     testing::internal::CaptureStdout();
@@ -300,7 +286,7 @@ TEST_F(FiberEditTest, EditedBinarySetKeepsItsByteColoursAndSaves)
     EXPECT_FLOAT_EQ(fibers.GetPointColorAscii(3).y, 51 / 255.0f);
 
     // The writers reflect the edit.
-    const std::string saved = dir.Path("saved.vtk");
+    const std::string saved = Path("saved.vtk");
     fibers.SaveAllFibers(saved, true);
     CFibers reread(saved);
     EXPECT_EQ(FibersOf(reread), (std::vector<std::vector<int>>{{0, 1, 2}, {3, 4}}));

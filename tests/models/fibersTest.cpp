@@ -29,6 +29,7 @@ using ZrnTest::BigEndianFloats;
 using ZrnTest::BigEndianInt64s;
 using ZrnTest::BigEndianInts;
 using ZrnTest::ChildResult;
+using ZrnTest::FibersOf;
 using ZrnTest::ReadFile;
 using ZrnTest::RunInChild;
 using ZrnTest::TempDir;
@@ -57,24 +58,9 @@ std::string BinarySet(const std::string& colourBlock)
 
 const std::string kBinaryColourBlock = "POINT_DATA 5\nCOLOR_SCALARS  pointColor 3\n" + kBytes;
 
-class FibersTest : public ::testing::Test
+class FibersTest : public zrn_test::TempDirTest
 {
-  protected:
-    TempDir dir;
-    std::string Write(const std::string& name, const std::string& content)
-    {
-        WriteFile(dir.Path(name), content);
-        return dir.Path(name);
-    }
 };
-
-std::vector<std::vector<int>> FibersOf(CFibers& fibers)
-{
-    std::vector<std::vector<int>> all;
-    for (int f = 0; f < fibers.GetNumFibers(); ++f)
-        all.push_back(fibers.GetFiber(f));
-    return all;
-}
 
 // What VTK's legacy reader makes of a file we wrote.
 struct VtkView
@@ -123,38 +109,38 @@ TEST_F(FibersTest, ReadsTheAsciiSet)
     EXPECT_FLOAT_EQ(fibers.GetResolution(), 1.5f);
     EXPECT_FLOAT_EQ(fibers.GetFiberLength(0), 3.0f);
     EXPECT_EQ(fibers.GetFiberSize(1), 2);
-    EXPECT_EQ(fibers.GetFiberName(), dir.Path("set.vtk"));
+    EXPECT_EQ(fibers.GetFiberName(), Path("set.vtk"));
 }
 
 TEST_F(FibersTest, GoldenBytesOfEveryWriter)
 {
     CFibers ascii(Write("set.vtk", kAsciiSet));
-    ascii.SaveAllFibers(dir.Path("all.txt.vtk"), true);
-    EXPECT_EQ(ReadFile(dir.Path("all.txt.vtk")), kAsciiSet);
-    ascii.SaveAllFibers(dir.Path("all.bin.vtk"), false);
-    EXPECT_EQ(ReadFile(dir.Path("all.bin.vtk")), BinarySet(kBinaryColourBlock));
+    ascii.SaveAllFibers(Path("all.txt.vtk"), true);
+    EXPECT_EQ(ReadFile(Path("all.txt.vtk")), kAsciiSet);
+    ascii.SaveAllFibers(Path("all.bin.vtk"), false);
+    EXPECT_EQ(ReadFile(Path("all.bin.vtk")), BinarySet(kBinaryColourBlock));
 
     std::list<int> reversed{1, 0};
-    ascii.SaveFibers(reversed, dir.Path("sub.txt.vtk"), true);
-    EXPECT_EQ(ReadFile(dir.Path("sub.txt.vtk")),
+    ascii.SaveFibers(reversed, Path("sub.txt.vtk"), true);
+    EXPECT_EQ(ReadFile(Path("sub.txt.vtk")),
               kHeaderAscii + "POINTS 5 float\n0 2.5 -1\n0 0 1\n0 0 0\n1 0 0\n3 0 0\nLINES 2 7\n2 0 1 \n3 2 3 4 \n" +
                   "POINT_DATA 5\nCOLOR_SCALARS  pointColor 3\n0.5 0.5 0.5\n0.2 0.4 0.6\n1 0 0\n0 1 0\n0 0 1\n");
 
     std::list<int> none;
-    ascii.SaveFibers(none, dir.Path("empty.vtk"), false);
-    EXPECT_EQ(ReadFile(dir.Path("empty.vtk")),
+    ascii.SaveFibers(none, Path("empty.vtk"), false);
+    EXPECT_EQ(ReadFile(Path("empty.vtk")),
               kHeaderBinary + "POINTS 0 float\n\nLINES 0 0\n\nPOINT_DATA 0\nCOLOR_SCALARS  pointColor 3\n");
 
     // A BINARY source writes its bytes as colours / 255 in ASCII.
     CFibers binary(Write("set.bin.vtk", BinarySet(kBinaryColourBlock)));
-    binary.SaveAllFibers(dir.Path("from.bin.vtk"), true);
-    EXPECT_EQ(ReadFile(dir.Path("from.bin.vtk")),
+    binary.SaveAllFibers(Path("from.bin.vtk"), true);
+    EXPECT_EQ(ReadFile(Path("from.bin.vtk")),
               kHeaderAscii + kPointsText + kLinesText +
                   "POINT_DATA 5\nCOLOR_SCALARS  pointColor 3\n1 0 0\n0 1 0\n0 0 1\n0.498039 0.498039 0.498039\n"
                   "0.2 0.4 0.6\n");
     const std::vector<int> repeated{1, 0, 1};
-    binary.SaveFibers(repeated, dir.Path("repeated.vtk"));
-    EXPECT_EQ(ReadFile(dir.Path("repeated.vtk")),
+    binary.SaveFibers(repeated, Path("repeated.vtk"));
+    EXPECT_EQ(ReadFile(Path("repeated.vtk")),
               kHeaderBinary + "POINTS 7 float\n" +
                   BigEndianFloats({0, 2.5f, -1, 0, 0, 1, 0, 0, 0, 1, 0, 0, 3, 0, 0, 0, 2.5f, -1, 0, 0, 1}) +
                   "\nLINES 3 10\n" + BigEndianInts({2, 0, 1, 3, 2, 3, 4, 2, 5, 6}) +
@@ -164,28 +150,28 @@ TEST_F(FibersTest, GoldenBytesOfEveryWriter)
 TEST_F(FibersTest, VtkReadsEveryFileWeWrite)
 {
     CFibers ascii(Write("set.vtk", kAsciiSet));
-    ascii.SaveAllFibers(dir.Path("a.vtk"), true);
-    ascii.SaveAllFibers(dir.Path("b.vtk"), false);
+    ascii.SaveAllFibers(Path("a.vtk"), true);
+    ascii.SaveAllFibers(Path("b.vtk"), false);
     std::set<int> both{0, 1};
-    ascii.SaveFibers(both, dir.Path("bundle.vtk"));
+    ascii.SaveFibers(both, Path("bundle.vtk"));
     const std::set<int> none;
-    ascii.SaveFibers(none, dir.Path("empty.vtk"));
+    ascii.SaveFibers(none, Path("empty.vtk"));
 
-    const VtkView textView = ReadWithVtk(dir.Path("a.vtk"));
+    const VtkView textView = ReadWithVtk(Path("a.vtk"));
     EXPECT_EQ(textView.coordinates, kCoordinates);
     EXPECT_EQ(textView.lines, (std::vector<std::vector<int>>{{0, 1, 2}, {3, 4}}));
     ASSERT_EQ(textView.colours.size(), 15u);
     EXPECT_EQ(textView.colours[14], 153); // VTK turns text colours into bytes
     for (const char* name : {"b.vtk", "bundle.vtk"})
     {
-        const VtkView view = ReadWithVtk(dir.Path(name));
+        const VtkView view = ReadWithVtk(Path(name));
         EXPECT_EQ(view.coordinates, kCoordinates) << name;
         EXPECT_EQ(view.lines, (std::vector<std::vector<int>>{{0, 1, 2}, {3, 4}})) << name;
         ASSERT_EQ(view.colours.size(), 15u) << name;
         for (int i = 0; i < 15; ++i)
             EXPECT_EQ(view.colours[i], static_cast<unsigned char>(kBytes[i])) << name << " colour " << i;
     }
-    const VtkView empty = ReadWithVtk(dir.Path("empty.vtk"));
+    const VtkView empty = ReadWithVtk(Path("empty.vtk"));
     EXPECT_TRUE(empty.coordinates.empty());
     EXPECT_TRUE(empty.lines.empty());
 }
@@ -193,8 +179,8 @@ TEST_F(FibersTest, VtkReadsEveryFileWeWrite)
 TEST_F(FibersTest, RoundTrips)
 {
     CFibers ascii(Write("set.vtk", kAsciiSet));
-    ascii.SaveAllFibers(dir.Path("b.vtk"), false);
-    CFibers binary(dir.Path("b.vtk"));
+    ascii.SaveAllFibers(Path("b.vtk"), false);
+    CFibers binary(Path("b.vtk"));
     EXPECT_EQ(FibersOf(binary), FibersOf(ascii));
     for (int i = 0; i < 5; ++i)
     {
@@ -205,8 +191,8 @@ TEST_F(FibersTest, RoundTrips)
                                                                static_cast<float>(b.y / 255.0),
                                                                static_cast<float>(b.z / 255.0)));
     }
-    binary.SaveAllFibers(dir.Path("b2.vtk"), false);
-    EXPECT_EQ(ReadFile(dir.Path("b2.vtk")), ReadFile(dir.Path("b.vtk")));
+    binary.SaveAllFibers(Path("b2.vtk"), false);
+    EXPECT_EQ(ReadFile(Path("b2.vtk")), ReadFile(Path("b.vtk")));
 }
 
 vtkSmartPointer<vtkPolyData> VtkFiberSet(bool storage32)
@@ -245,7 +231,7 @@ TEST_F(FibersTest, ReadsFilesWrittenByVtkInBothLayouts)
                     {"binary42", true, true, false}};
     for (const auto& v : variants)
     {
-        const std::string path = dir.Path(std::string(v.name) + ".vtk");
+        const std::string path = Path(std::string(v.name) + ".vtk");
         vtkNew<vtkPolyDataWriter> writer;
         writer->SetInputData(VtkFiberSet(v.storage32));
         writer->SetFileName(path.c_str());
@@ -307,16 +293,16 @@ TEST_F(FibersTest, MissingColourBlocks)
 {
     CFibers ascii(Write("plain.vtk", kHeaderAscii + kPointsText + kLinesText));
     EXPECT_EQ(ascii.GetPointColorAscii(0), PointCoordType());
-    ascii.SaveAllFibers(dir.Path("plain.txt.vtk"), true);
-    EXPECT_EQ(ReadFile(dir.Path("plain.txt.vtk")), kHeaderAscii + kPointsText + kLinesText);
-    ascii.SaveAllFibers(dir.Path("plain.bin.vtk"), false);
-    EXPECT_EQ(ReadFile(dir.Path("plain.bin.vtk")),
+    ascii.SaveAllFibers(Path("plain.txt.vtk"), true);
+    EXPECT_EQ(ReadFile(Path("plain.txt.vtk")), kHeaderAscii + kPointsText + kLinesText);
+    ascii.SaveAllFibers(Path("plain.bin.vtk"), false);
+    EXPECT_EQ(ReadFile(Path("plain.bin.vtk")),
               BinarySet("POINT_DATA 5\nCOLOR_SCALARS  pointColor 3\n" + std::string(15, '\0')));
 
     CFibers binary(Write("plain.bin2.vtk", BinarySet("")));
     EXPECT_EQ(binary.GetPointColorBinary(0), ZRN::Vector3D<unsigned char>());
-    binary.SaveAllFibers(dir.Path("zeros.txt.vtk"), true);
-    EXPECT_EQ(ReadFile(dir.Path("zeros.txt.vtk")),
+    binary.SaveAllFibers(Path("zeros.txt.vtk"), true);
+    EXPECT_EQ(ReadFile(Path("zeros.txt.vtk")),
               kHeaderAscii + kPointsText + kLinesText + "POINT_DATA 5\nCOLOR_SCALARS  pointColor 3\n" +
                   "0 0 0\n0 0 0\n0 0 0\n0 0 0\n0 0 0\n");
 }
@@ -327,8 +313,8 @@ TEST_F(FibersTest, ColourBytesFromFloats)
     CFibers bytes(Write("bytes.vtk", kHeaderAscii + kPointsText + kLinesText +
                                          "POINT_DATA 5\nCOLOR_SCALARS  pointColor 3\n200 300 0.5\n0 0 0\n0 0 0\n"
                                          "0 0 0\n0 0 0\n"));
-    bytes.SaveAllFibers(dir.Path("b.vtk"), false);
-    EXPECT_EQ(CFibers(dir.Path("b.vtk")).GetPointColorBinary(0), ZRN::Vector3D<unsigned char>(200, 44, 0));
+    bytes.SaveAllFibers(Path("b.vtk"), false);
+    EXPECT_EQ(CFibers(Path("b.vtk")).GetPointColorBinary(0), ZRN::Vector3D<unsigned char>(200, 44, 0));
 
     // Otherwise times 255, truncated, low 8 bits; non-finite gives 0.
     CFibers scaled(Write("scaled.vtk", kAsciiSet));
@@ -342,8 +328,8 @@ TEST_F(FibersTest, ColourBytesFromFloats)
     for (const auto& c : cases)
     {
         scaled.GetPointColorAscii(0) = PointCoordType(0, c.value, c.value);
-        scaled.SaveAllFibers(dir.Path("s.vtk"), false);
-        EXPECT_EQ(CFibers(dir.Path("s.vtk")).GetPointColorBinary(0).y, c.byte) << c.value;
+        scaled.SaveAllFibers(Path("s.vtk"), false);
+        EXPECT_EQ(CFibers(Path("s.vtk")).GetPointColorBinary(0).y, c.byte) << c.value;
     }
 }
 
@@ -364,13 +350,13 @@ TEST_F(FibersTest, SubsetsKeepTheOrderTheyAreGiven)
     }
     CFibers fibers(Write("five.vtk", text.str()));
     std::set<int> set{4, 1};
-    fibers.SaveFibers(set, dir.Path("set.vtk"));
-    CFibers fromSet(dir.Path("set.vtk"));
+    fibers.SaveFibers(set, Path("set.vtk"));
+    CFibers fromSet(Path("set.vtk"));
     EXPECT_EQ(FibersOf(fromSet), (std::vector<std::vector<int>>{{0, 1}, {2, 3, 4, 5, 6}}));
     EXPECT_EQ(fromSet.GetPointCoords(0).x, 1.0f); // fibre 1 first
     const std::vector<int> vector{4, 1, 4};
-    fibers.SaveFibers(vector, dir.Path("vector.vtk"));
-    CFibers fromVector(dir.Path("vector.vtk"));
+    fibers.SaveFibers(vector, Path("vector.vtk"));
+    CFibers fromVector(Path("vector.vtk"));
     EXPECT_EQ(fromVector.GetNumFibers(), 3);
     EXPECT_EQ(fromVector.GetNumPoints(), 12);
     EXPECT_EQ(fromVector.GetPointCoords(0).x, 10.0f); // fibre 4 first
@@ -379,9 +365,9 @@ TEST_F(FibersTest, SubsetsKeepTheOrderTheyAreGiven)
 TEST_F(FibersTest, LabelledSaveWithoutLabels)
 {
     CFibers fibers(Write("set.vtk", kAsciiSet));
-    const ChildResult child = RunInChild([&] { fibers.SaveFibersWithLabel(dir.Path("l.vtk"), 3); });
+    const ChildResult child = RunInChild([&] { fibers.SaveFibersWithLabel(Path("l.vtk"), 3); });
     EXPECT_EQ(child.out, "Saving fibers labeled with 3...done.\n");
-    EXPECT_EQ(ReadFile(dir.Path("l.vtk")), kHeaderAscii + kPointsText + "LINES 0 0\n\n\n" + kColoursText);
+    EXPECT_EQ(ReadFile(Path("l.vtk")), kHeaderAscii + kPointsText + "LINES 0 0\n\n\n" + kColoursText);
 }
 
 TEST_F(FibersTest, CopiesAndByteOrder)
@@ -519,9 +505,9 @@ TEST_F(FibersTest, HostileFilesEndWithAMessage)
         std::string problem;
         EXPECT_FALSE(ZRN::CheckFiberFile(path, problem)) << c.name;
     }
-    const ChildResult missing = RunInChild([&] { CFibers fibers(dir.Path("missing.vtk")); });
+    const ChildResult missing = RunInChild([&] { CFibers fibers(Path("missing.vtk")); });
     EXPECT_EQ(missing.exitCode, 1);
-    EXPECT_EQ(missing.err, "Error while opening file :" + dir.Path("missing.vtk") + "\n");
+    EXPECT_EQ(missing.err, "Error while opening file :" + Path("missing.vtk") + "\n");
 }
 
 TEST_F(FibersTest, BadIdsAreFatal)
@@ -542,7 +528,7 @@ TEST_F(FibersTest, BadIdsAreFatal)
          "Wrong point id: 5\nShould be within the range of 0 and 5"},
         {[&] {
              std::list<int> ids{0, 7};
-             fibers.SaveFibers(ids, dir.Path("never.vtk"), true);
+             fibers.SaveFibers(ids, Path("never.vtk"), true);
          },
          "Wrong fiber id: 7\nShould be within the range of 0 and 2"},
     };
@@ -552,7 +538,7 @@ TEST_F(FibersTest, BadIdsAreFatal)
         EXPECT_EQ(child.exitCode, 1);
         EXPECT_EQ(child.err, c.err);
     }
-    EXPECT_EQ(ReadFile(dir.Path("never.vtk")), "");
+    EXPECT_EQ(ReadFile(Path("never.vtk")), "");
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "modelsTestSupport.h"
 
+#include "fibers.h"
+
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -94,6 +96,14 @@ ChildResult RunInChild(const std::function<void()>& body)
     result.out = ReadFile(outPath);
     result.err = ReadFile(errPath);
     return result;
+}
+
+std::vector<std::vector<int>> FibersOf(ZRN::CFibers& fibers)
+{
+    std::vector<std::vector<int>> all;
+    for (int f = 0; f < fibers.GetNumFibers(); ++f)
+        all.push_back(fibers.GetFiber(f));
+    return all;
 }
 
 } // namespace ZrnTest

@@ -12,6 +12,11 @@
 
 #include "../support/tempDir.h"
 
+namespace ZRN
+{
+class CFibers;
+}
+
 namespace ZrnTest
 {
 
@@ -32,6 +37,9 @@ struct ChildResult
     std::string out;
     std::string err;
 };
+
+// The point ids of every fibre, in order.
+std::vector<std::vector<int>> FibersOf(ZRN::CFibers& fibers);
 
 // Runs body in a forked child; a body that returns exits with status 0.
 ChildResult RunInChild(const std::function<void()>& body);
