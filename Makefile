@@ -7,7 +7,11 @@ JOBS ?= $(shell nproc)
 deps:
 	./scripts/install-deps.sh
 
-configure: deps
+# Configures only a build directory that is not configured yet; after that ninja re-runs cmake itself
+# whenever a CMakeLists.txt changes.
+configure: deps $(BUILD)/build.ninja
+
+$(BUILD)/build.ninja: | deps
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release
 
 build: configure

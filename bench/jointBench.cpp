@@ -2,7 +2,10 @@
 // (default 150,000 vertices and 100,000 fibres, the new subject of a sample set):
 //   - loading the surface file and the fibre file alone (the yardstick);
 //   - building the joint model from the two files, and what it adds to the
-//     loads (neighbours, normals, cell locator, crossings, per-triangle lists);
+//     loads (neighbours, normals, cell locator, crossings, per-triangle lists),
+//     split by phase: surface read and check, VTK parse, surface model,
+//     neighbours, folding scan, normals, cell locator, fibre load, and the
+//     crossings with the per-triangle lists;
 //   - the same crossings walked segment by segment with a plain cell locator,
 //     which must give identical tables;
 //   - the grid-cube table with 2.5-unit cubes;
@@ -100,6 +103,49 @@ long PlainWalkDisagreements(CJointModel& model, const std::string& surfaceFile, 
     return disagreements;
 }
 
+// The steps of construction from the two files, one by one through the same
+// calls the model makes; the crossings and per-triangle lists are what the
+// whole construction takes beyond them.
+void ReportConstructionPhases(const std::string& surfaceFile, const std::string& fiberFile, double construction)
+{
+    Clock::time_point start = Clock::now();
+    std::string problem;
+    CheckLegacyPolyDataFile(surfaceFile, problem);
+    const double readCheck = Seconds(start, Clock::now());
+    start = Clock::now();
+    CPolyDataFile file = ReadCheckedPolyDataFileOrExit(surfaceFile, false);
+    const double parse = Seconds(start, Clock::now()) - readCheck;
+    start = Clock::now();
+    CTriSurface surface(surfaceFile, file.polyData);
+    const double model = Seconds(start, Clock::now());
+    start = Clock::now();
+    surface.BuildNeighbors();
+    const double neighbours = Seconds(start, Clock::now());
+    start = Clock::now();
+    surface.ReadPointDataScalar("SulciORGyri", -1, file.bytes);
+    const double scan = Seconds(start, Clock::now());
+    start = Clock::now();
+    surface.NeedPointsNormal(true, file.polyData);
+    const double normals = Seconds(start, Clock::now());
+    start = Clock::now();
+    vtkSmartPointer<vtkCellLocator> locator = vtkSmartPointer<vtkCellLocator>::New();
+    locator->SetDataSet(file.polyData);
+    locator->CacheCellBoundsOn();
+    locator->AutomaticOn();
+    locator->BuildLocator();
+    const double locatorBuild = Seconds(start, Clock::now());
+    start = Clock::now();
+    CFibers fibres(fiberFile);
+    const double fibreLoad = Seconds(start, Clock::now());
+    const double rest =
+        construction - readCheck - parse - model - neighbours - scan - normals - locatorBuild - fibreLoad;
+    Report("  construction by phase: surface read and check " + Fixed(readCheck) + " s, VTK parse " + Fixed(parse) +
+           " s, surface model " + Fixed(model) + " s, neighbours " + Fixed(neighbours) + " s, folding scan " +
+           Fixed(scan) + " s, normals " + Fixed(normals) + " s, cell locator " + Fixed(locatorBuild) +
+           " s, fibre load " + Fixed(fibreLoad) + " s, crossings and per-triangle lists (the rest) " + Fixed(rest) +
+           " s");
+}
+
 struct TraceFigures {
     long traceMaps = 0;
     double bundleSeconds = 0;
@@ -191,10 +237,11 @@ int main(int argc, char** argv)
         rearCrossings += model.GetRearIntersectingCellOfFiber(f).IsValid();
     }
     Report("  joint model from the files " + Fixed(construction) + " s = " +
-           Fixed(construction / (surfaceLoad + fiberLoad), 2) + " x the loads (target 3); beyond the loads " +
+           Fixed(construction / (surfaceLoad + fiberLoad), 2) + " x the loads (target 2.5); beyond the loads " +
            Fixed(added) + " s for neighbours, normals, locator and crossings; " + std::to_string(frontCrossings) +
            " front and " + std::to_string(rearCrossings) + " rear crossings");
     Report("  peak memory after construction " + std::to_string(PeakKiB() / 1024) + " MiB");
+    ReportConstructionPhases(surfaceFile, fiberFile, construction);
 
     if (plainWalk) {
         double seconds = 0;

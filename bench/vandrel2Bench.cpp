@@ -63,18 +63,18 @@ int main(int argc, char** argv)
     }
     else
     {
-        viewertest::FixtureShape shape;
+        zrn_test::FixtureShape shape;
         shape.thetaResolution = 100;
         shape.phiResolution = 100;
         shape.fibersPerBundle = 30;
         shape.pointsPerFiber = 30;
         QElapsedTimer writing;
         writing.start();
-        profile = viewertest::WriteFixtureProfile(dir.path().toStdString() + "/", "bench.profile", kSubjects, kROIs,
-                                                  "surf", shape)
+        profile = zrn_test::WriteFixtureProfile(dir.path().toStdString() + "/", "bench.profile", kSubjects, kROIs,
+                                                "surf", shape)
                       .profilePath;
         std::cout << "fixture: " << kSubjects << " subjects, " << kROIs << " ROIs, "
-                  << viewertest::SurfacePointCount(shape) << " vertices per surface, written in "
+                  << zrn_test::SurfacePointCount(shape) << " vertices per surface, written in "
                   << writing.elapsed() / 1000.0 << " s" << std::endl;
     }
 

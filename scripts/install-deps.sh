@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config make
   libvtk9-dev libinsighttoolkit5-dev libgsl-dev libalglib-dev libnewmat10-dev
+  libgdcm-tools  # the DICOM tools that the image library's CMake files list; without them configure warns per tool
   libnifti2-dev zlib1g-dev libgtest-dev googletest
   libvtk9-qt-dev qtbase5-dev qtbase5-dev-tools
   xvfb xauth xdotool libgl1-mesa-dri libglx-mesa0 fonts-dejavu-core

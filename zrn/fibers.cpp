@@ -1,6 +1,7 @@
 #include "fibers.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -23,6 +24,20 @@ static_assert(sizeof(Vector3D<float>) == 12 && std::is_trivially_copyable<Vector
 static_assert(sizeof(Vector3D<unsigned char>) == 3 && std::is_trivially_copyable<Vector3D<unsigned char>>::value,
               "byte colours are read and written as blocks of three bytes");
 
+namespace
+{
+
+// One counter for every fibre set of the process, so that a revision is never
+// given twice: not to two states of one set, nor to two sets.
+std::atomic<unsigned long long> lastRevision{0};
+
+unsigned long long NextRevision()
+{
+    return ++lastRevision;
+}
+
+} // namespace
+
 class CFibersPrivacy
 {
   public:
@@ -41,6 +56,8 @@ class CFibersPrivacy
     bool hasLineColor = false;
     bool hasLabel = false;
     float resolution = 0;
+    // Taken anew by every edit of the points, the fibres or their ids.
+    unsigned long long revision = NextRevision();
     // The float colours of a BINARY file are its bytes / 255, derived on
     // first use: most readers of such a file never look at them.
     bool floatColorsPending = false;
@@ -864,12 +881,18 @@ bool CheckFiberFile(const std::string& fileName, std::string& problem)
     return true;
 }
 
-CFibers::CFibers(const CFibers& other) : m_data(new CFibersPrivacy(*other.m_data)) {}
+CFibers::CFibers(const CFibers& other) : m_data(new CFibersPrivacy(*other.m_data))
+{
+    m_data->revision = NextRevision();
+}
 
 CFibers& CFibers::operator=(const CFibers& other)
 {
     if (this != &other)
+    {
         *m_data = *other.m_data;
+        m_data->revision = NextRevision();
+    }
     return *this;
 }
 
@@ -878,8 +901,14 @@ CFibers::~CFibers()
     delete m_data;
 }
 
+unsigned long long CFibers::GetRevision() const
+{
+    return m_data->revision;
+}
+
 void CFibers::SwapEndians()
 {
+    m_data->revision = NextRevision();
     Reverse32(m_data->allPoints.data(), 3ULL * m_data->allPoints.size());
     for (std::vector<int>& fiber : m_data->allFibers)
         Reverse32(fiber.data(), fiber.size());
@@ -931,6 +960,7 @@ PointCoordType& CFibers::GetPointCoords(int pointId)
 void CFibers::SetPointCoords(int pointId, PointCoordType& coords)
 {
     GetPointCoords(pointId) = coords;
+    m_data->revision = NextRevision();
 }
 
 PointCoordType& CFibers::GetPointColorAscii(int pointId)
@@ -1064,16 +1094,6 @@ void WriteHeader(std::fstream& out, bool toAscii, std::size_t numPoints)
         << "POINTS " << numPoints << " float\n";
 }
 
-void CloseWritten(std::fstream& out, const std::string& fileName)
-{
-    out.close();
-    if (out.fail())
-    {
-        std::cerr << "Error while writing file :" << fileName << std::endl;
-        std::exit(1);
-    }
-}
-
 void WriteFiberFile(const std::string& fileName, bool toAscii, const std::vector<Vector3D<float>>& points,
                     const std::vector<FiberView>& fibers, ColourBlock colours,
                     const std::vector<Vector3D<float>>& floatColours,
@@ -1127,7 +1147,7 @@ void WriteFiberFile(const std::string& fileName, bool toAscii, const std::vector
             }
         }
         text.Flush();
-        CloseWritten(out, fileName);
+        CloseWriteStrmOrExit(out, fileName);
         return;
     }
 
@@ -1150,7 +1170,7 @@ void WriteFiberFile(const std::string& fileName, bool toAscii, const std::vector
     out << "\nPOINT_DATA " << numPoints << "\n"
         << "COLOR_SCALARS  pointColor 3\n";
     out.write(reinterpret_cast<const char*>(byteColours.data()), static_cast<std::streamsize>(3 * numPoints));
-    CloseWritten(out, fileName);
+    CloseWriteStrmOrExit(out, fileName);
 }
 
 // The colour block of a file written from d: ASCII from an ASCII file keeps
@@ -1295,7 +1315,7 @@ void CFibers::SaveFibersWithLabel(std::string fileName, int label)
                 text.Triple(c);
         }
     }
-    CloseWritten(out, fileName);
+    CloseWriteStrmOrExit(out, fileName);
     std::cout << "done." << std::endl;
 }
 
@@ -1363,6 +1383,7 @@ void RebuildPoints(CFibersPrivacy& d, std::vector<std::vector<int>>& keptFibers)
     d.allFibers.swap(keptFibers);
     d.numPoints = static_cast<int>(total);
     d.numFibers = static_cast<int>(d.allFibers.size());
+    d.revision = NextRevision();
 }
 
 } // namespace
@@ -1417,6 +1438,7 @@ void CFibers::SetFiberLabel(std::vector<int>& allLabels)
 
 void CFibers::Translate(float dx, float dy, float dz)
 {
+    m_data->revision = NextRevision();
     for (Vector3D<float>& p : m_data->allPoints)
     {
         p.x += dx;
@@ -1429,6 +1451,7 @@ void CFibers::ShortenFibers(int n)
 {
     if (n <= 0)
         return;
+    m_data->revision = NextRevision();
     for (std::vector<int>& fiber : m_data->allFibers)
     {
         const std::size_t k = fiber.size();

@@ -33,6 +33,15 @@ class CFibers
     // Reverses the 4 bytes of every coordinate and every point id in place.
     void SwapEndians();
 
+    // Changes with every edit of the points, the fibres or their point ids:
+    // SetPointCoords, SwapEndians, Translate, ShortenFibers, the resampling and
+    // pruning operations and assignment. No two sets, and no two states of
+    // one set, share a revision, so what was computed from a set holds while
+    // the set and its revision stay the same. Writing through the references
+    // that GetFiber and GetPointCoords return leaves it as it is (the trace
+    // map reverses fibres that way, and allows for it).
+    unsigned long long GetRevision() const;
+
     std::vector<int>& GetFiber(int fiberId); // a bad id ends the process
     float GetFiberLength(int fiberId) const;
     int GetFiberSize(int fiberId) const;
@@ -44,6 +53,8 @@ class CFibers
     int GetNumFibers();
     int GetNumPoints();
 
+    // Every writer: an output that cannot be opened or written ends the
+    // process with status 1; a file not written completely is removed.
     // Writes the listed fibres (in list order, repetitions kept) with their
     // points renumbered from 0.
     void SaveFibers(std::list<int>& fiberIds, std::string fileName, bool toAscii);

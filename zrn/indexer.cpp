@@ -223,6 +223,7 @@ Vector3D<float> CIndexer::GetWorldCood(const Vector3D<int>& grid) const
 
 void CIndexer::OutputIndexerAppend(std::string fileName) const
 {
+    const long long sizeBefore = RegularFileSize(fileName);
     std::ofstream strm(fileName.c_str(), std::ios::out | std::ios::app);
     if (!strm)
     {
@@ -233,7 +234,7 @@ void CIndexer::OutputIndexerAppend(std::string fileName) const
     strm << "dims: " << data->dims << std::endl;
     strm << "sizes: " << data->gridSize << std::endl;
     strm << "offsets: " << data->offSets << std::endl;
-    strm.close();
+    CloseWriteStrmOrExit(strm, fileName, sizeBefore);
 }
 
 } // namespace ZRN

@@ -62,7 +62,8 @@ public:
     Vector3D<float> GetWorldCood(const Vector3D<int>& grid) const;
 
     // Appends "################################", "dims: ", "sizes: " and
-    // "offsets: " lines; a file that cannot be opened ends the process.
+    // "offsets: " lines; a file that cannot be opened ends the process, one
+    // that cannot be written is cut back to what it held and ends it too.
     void OutputIndexerAppend(std::string fileName) const;
 
 private:

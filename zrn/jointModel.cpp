@@ -5,7 +5,6 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -16,7 +15,7 @@
 #include <vtkCell.h>
 #include <vtkCellLocator.h>
 #include <vtkCellType.h>
-#include <vtkGenericCell.h>
+#include <vtkTriangle.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 #include <vtkSmartPointer.h>
@@ -172,7 +171,7 @@ class CSegmentScreen
         for (int pass = 0; pass < 2; ++pass) {
             if (pass == 1) {
                 for (std::size_t b = 0; b < numBins; ++b) binStarts[b + 1] += binStarts[b];
-                binCells.resize(binStarts[numBins]);
+                binEntries.resize(binStarts[numBins]);
             }
             std::vector<std::uint32_t> fill;
             if (pass == 1) fill.assign(binStarts.begin(), binStarts.end() - 1);
@@ -191,11 +190,15 @@ class CSegmentScreen
                                 // The bins index ids with 32 bits: beyond that the locator decides alone.
                                 if (++references >= UINT32_MAX) return;
                             } else {
-                                binCells[fill[bin]++] = static_cast<int>(c);
+                                binEntries[fill[bin]++] = CBinEntry{boxes[c], static_cast<int>(c)};
                             }
                         }
             }
         }
+        occupied.assign((numBins + 63) / 64, 0);
+        for (std::size_t b = 0; b < numBins; ++b)
+            if (binStarts[b] != binStarts[b + 1]) occupied[b / 64] |= std::uint64_t(1) << (b % 64);
+        std::vector<std::array<float, 6>>().swap(boxes); // the bin entries hold the copies
         visited.assign(shapes.size(), 0);
         built = true;
     }
@@ -229,16 +232,33 @@ class CSegmentScreen
             for (long y = low[1]; y <= high[1]; ++y)
                 for (long x = low[0]; x <= high[0]; ++x) {
                     const std::size_t bin = Flat(x, y, z);
+                    if (!(occupied[bin / 64] >> (bin % 64) & 1)) continue;
                     for (std::size_t i = binStarts[bin]; i < binStarts[bin + 1]; ++i) {
-                        const int c = binCells[i];
+                        const CBinEntry& entry = binEntries[i];
+                        // The box test first: a cell it rules out is ruled out in every bin.
+                        if (!BoxMayMeet(entry.box, segmentBounds)) continue;
+                        const int c = entry.cell;
                         if (visited[c] == round) continue;
                         visited[c] = round;
-                        if (!MayComeNear(c, p1, p2, segmentBounds)) continue;
+                        if (!MayComeNear(c, p1, p2)) continue;
                         if (++found > 1 || !shapes[c].triangle) return 2;
                         onlyCell = c;
                     }
                 }
         return found;
+    }
+
+    // Sets the three points to the corners of a triangle cell.
+    void LoadTriangle(int cell, vtkPoints* points) const
+    {
+        for (int i = 0; i < 3; ++i) points->SetPoint(i, shapes[cell].corner[i]);
+    }
+
+    // The bin of a point, clamped to the grid; 0 before the screen is built.
+    std::size_t BinKey(double x, double y, double z) const
+    {
+        if (!built) return 0;
+        return Flat(BinOf(x, 0), BinOf(y, 1), BinOf(z, 2));
     }
 
     // The locator tests a cell only when the segment meets the cell's bounds:
@@ -259,12 +279,18 @@ class CSegmentScreen
         double normal[3];
     };
 
-    // False only when every point of the segment is farther than reach from the cell.
-    bool MayComeNear(int c, const double p1[3], const double p2[3], const double segmentBounds[6]) const
+    // False when the segment's bounds miss the cell's enlarged box.
+    static bool BoxMayMeet(const std::array<float, 6>& box, const double segmentBounds[6])
     {
-        const std::array<float, 6>& box = boxes[c];
         for (int a = 0; a < 3; ++a)
             if (segmentBounds[2 * a] > box[2 * a + 1] || segmentBounds[2 * a + 1] < box[2 * a]) return false;
+        return true;
+    }
+
+    // For a cell whose box the segment meets: false only when every point of
+    // the segment is farther than reach from the cell.
+    bool MayComeNear(int c, const double p1[3], const double p2[3]) const
+    {
         const CCellShape& shape = shapes[c];
         if (!shape.triangle) return true;
         const double* a0 = shape.corner[0];
@@ -354,7 +380,14 @@ class CSegmentScreen
     std::vector<std::array<float, 6>> boxes; // enlarged by reach
     std::vector<CCellShape> shapes;
     std::vector<std::uint32_t> binStarts;
-    std::vector<int> binCells;
+    // A cell filed in a bin, with a copy of its box so that the first test
+    // reads the bin's entries in order.
+    struct CBinEntry {
+        std::array<float, 6> box;
+        int cell;
+    };
+    std::vector<CBinEntry> binEntries;
+    std::vector<std::uint64_t> occupied; // one bit per bin that holds any cell
     std::vector<unsigned> visited;
     unsigned round = 0;
 };
@@ -380,10 +413,12 @@ class CCubeTable
         sets.clear();
     }
 
-    // Sorts the entries (they are consumed) and files them; with unique, an
-    // id is filed once per cube.
+    // Files the entries (they are consumed), which arrive in ascending id
+    // order, by cube key with each cube's ids ascending; with unique, an id is
+    // filed once per cube.
     void Build(std::vector<CCubeEntry>& entries, bool unique)
     {
+        if (BuildByCounting(entries, unique)) return;
         std::sort(entries.begin(), entries.end());
         if (unique) entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
         ids.reserve(entries.size());
@@ -397,6 +432,39 @@ class CCubeTable
         starts.push_back(ids.size());
         std::vector<CCubeEntry>().swap(entries);
         built = true;
+    }
+
+    // A stable placement by key, for grids of not many more cubes than
+    // entries: entries in ascending id order stay in that order within a cube,
+    // as the sort of Build gives them.
+    bool BuildByCounting(std::vector<CCubeEntry>& entries, bool unique)
+    {
+        const std::uint64_t numCubes = static_cast<std::uint64_t>(size.x) * size.y * size.z;
+        if (numCubes > 4 * static_cast<std::uint64_t>(std::max<std::size_t>(entries.size(), 1 << 16))) return false;
+        std::vector<std::size_t> cubeStarts(static_cast<std::size_t>(numCubes) + 1, 0);
+        for (const CCubeEntry& entry : entries) {
+            if (entry.key >= numCubes) return false;
+            ++cubeStarts[entry.key + 1];
+        }
+        for (std::size_t k = 0; k < numCubes; ++k) cubeStarts[k + 1] += cubeStarts[k];
+        std::vector<int> placed(entries.size());
+        for (const CCubeEntry& entry : entries) placed[cubeStarts[entry.key]++] = entry.id;
+        std::vector<CCubeEntry>().swap(entries);
+        // Each start has moved to the end of its cube.
+        ids.reserve(placed.size());
+        std::size_t begin = 0;
+        for (std::size_t k = 0; k < numCubes; ++k) {
+            const std::size_t end = cubeStarts[k];
+            if (begin == end) continue;
+            keys.push_back(k);
+            starts.push_back(ids.size());
+            for (std::size_t i = begin; i < end; ++i)
+                if (!unique || i == begin || placed[i] != placed[i - 1]) ids.push_back(placed[i]);
+            begin = end;
+        }
+        starts.push_back(ids.size());
+        built = true;
+        return true;
     }
 
     bool KeyOf(const Vector3D<unsigned long>& grid, std::uint64_t& key) const
@@ -453,8 +521,10 @@ struct CAxisVoxel {
 class CJointModelPrivacy
 {
   public:
+    // The surface file is read once: the surface model, its normals, the text
+    // scan and the cell locator all come from this one read.
     CJointModelPrivacy(const std::string& surfaceFile, const std::string& fibersFile)
-        : surface(surfaceFile), fibers(fibersFile)
+        : CJointModelPrivacy(surfaceFile, fibersFile, ReadCheckedPolyDataFileOrExit(surfaceFile, false))
     {
     }
     CJointModelPrivacy(CTriSurface& surfaceToCopy, CFibers& fibersToCopy)
@@ -497,6 +567,8 @@ class CJointModelPrivacy
     std::vector<std::vector<int>> cellIntersectingFibers;
     vtkSmartPointer<vtkPolyData> surfaceData;
     vtkSmartPointer<vtkCellLocator> locator;
+    // The surface file's bytes, held only during construction.
+    std::string surfaceFileBytes;
     CIndexer indexer;
     NEWIMAGE::volume<short> SurfVolX;
     std::vector<std::vector<Vector3D<unsigned long>>> grids4EachFiber;
@@ -513,6 +585,8 @@ class CJointModelPrivacy
     // Scratch of the voxel searches of the BOLD mapping, one per axis.
     std::vector<CAxisVoxel> axisScratch[3];
     std::vector<int> cellScratch;
+    std::vector<int> bundleScratch;
+    std::vector<const int*> cubeScratch;
     std::vector<unsigned> fiberMarks;
     unsigned markRound = 0;
 
@@ -525,6 +599,13 @@ class CJointModelPrivacy
             std::fill(fiberMarks.begin(), fiberMarks.end(), 0);
             markRound = 1;
         }
+    }
+
+  private:
+    CJointModelPrivacy(const std::string& surfaceFile, const std::string& fibersFile, CPolyDataFile surfaceRead)
+        : surface(surfaceFile, surfaceRead.polyData), fibers(fibersFile), surfaceData(surfaceRead.polyData),
+          surfaceFileBytes(std::move(surfaceRead.bytes))
+    {
     }
 };
 
@@ -592,25 +673,34 @@ void CJointModel::InitData(std::string surfaceName)
     data->vertexTimeSeries.assign(data->numSurfacePoints, std::vector<float>());
     data->foldingPattern.assign(data->numSurfacePoints, 0.0f);
 
-    surface.ReadPointDataScalar("SulciORGyri", -1);
+    // The file constructors have read the surface file already; the object
+    // constructors read it here, after the scan as ever.
+    const bool fileRead = data->surfaceData != nullptr;
+    if (fileRead)
+        surface.ReadPointDataScalar("SulciORGyri", -1, data->surfaceFileBytes);
+    else
+        surface.ReadPointDataScalar("SulciORGyri", -1);
+    std::string().swap(data->surfaceFileBytes);
     if (data->numSurfacePoints > 0) data->foldingPattern = surface.GetPointDataScalar("SulciORGyri");
     data->numSurfaceGyriPoints =
         static_cast<int>(std::count(data->foldingPattern.begin(), data->foldingPattern.end(), -1.0f));
     data->numSurfaceSulciPoints = data->numSurfacePoints - data->numSurfaceGyriPoints;
 
-    surface.NeedPointsNormal(true);
+    if (!fileRead) {
+        data->surfaceData = ReadCheckedPolyDataOrExit(surfaceName, false);
+        if (data->surfaceData->GetNumberOfPoints() != data->numSurfacePoints ||
+            data->surfaceData->GetNumberOfCells() != data->numSurfaceCells)
+            ExitWithError("Surface file " + surfaceName + " no longer matches the surface read from it");
+    }
+    surface.NeedPointsNormal(true, data->surfaceData);
 
-    BuildCellLocator(surfaceName);
+    BuildCellLocator();
     FindFiberSurfIntersections();
     FindFibersOnCells();
 }
 
-void CJointModel::BuildCellLocator(const std::string& surfaceName)
+void CJointModel::BuildCellLocator()
 {
-    data->surfaceData = ReadCheckedPolyDataOrExit(surfaceName, false);
-    if (data->surfaceData->GetNumberOfPoints() != data->numSurfacePoints ||
-        data->surfaceData->GetNumberOfCells() != data->numSurfaceCells)
-        ExitWithError("Surface file " + surfaceName + " no longer matches the surface read from it");
     data->locator = vtkSmartPointer<vtkCellLocator>::New();
     if (data->numSurfaceCells == 0) return;
     data->locator->SetDataSet(data->surfaceData);
@@ -685,7 +775,9 @@ void CJointModel::FindFiberSurfIntersections()
     vtkCellLocator* locator = data->locator;
     CFibers& fibers = data->fibers;
 
-    vtkSmartPointer<vtkGenericCell> cell = vtkSmartPointer<vtkGenericCell>::New();
+    // The one triangle a segment may hit, from the screen's copy of its corners
+    // (the same doubles the polydata's cell would hold).
+    vtkSmartPointer<vtkTriangle> triangle = vtkSmartPointer<vtkTriangle>::New();
     double p1[3], p2[3], x[3], pcoords[3], t;
     int subId;
     vtkIdType cellId;
@@ -703,8 +795,8 @@ void CJointModel::FindFiberSurfIntersections()
         if (candidates == 0) return false;
         bool hit = false;
         if (candidates == 1) {
-            data->surfaceData->GetCell(onlyCell, cell);
-            hit = cell->IntersectWithLine(p1, p2, kCrossingTolerance, t, x, pcoords, subId) != 0 &&
+            screen.LoadTriangle(onlyCell, triangle->GetPoints());
+            hit = triangle->IntersectWithLine(p1, p2, kCrossingTolerance, t, x, pcoords, subId) != 0 &&
                   screen.WellInsideBounds(onlyCell, x);
             cellId = onlyCell;
         }
@@ -716,13 +808,32 @@ void CJointModel::FindFiberSurfIntersections()
         return true;
     };
 
-    for (int f = 0; f < data->numFibers; ++f) {
-        const std::vector<int>& fiber = fibers.GetFiber(f);
-        const long n = static_cast<long>(fiber.size());
-        for (long k = 0; k + 1 < n; ++k)
-            if (crosses(fiber[k], fiber[k + 1], data->fiberIntersectionCellFront[f])) break;
-        for (long k = n - 1; k - 1 >= 0; --k)
-            if (crosses(fiber[k], fiber[k - 1], data->fiberIntersectionCellRear[f])) break;
+    // Each walk's result is its own, so the walks run in the order of the
+    // screen bin of their first point: neighbouring walks then read the same
+    // parts of the screen.
+    std::vector<std::pair<std::size_t, int>> walks;
+    walks.reserve(static_cast<std::size_t>(data->numFibers));
+    for (int rear = 0; rear < 2; ++rear) {
+        walks.clear();
+        for (int f = 0; f < data->numFibers; ++f) {
+            const std::vector<int>& fiber = fibers.GetFiber(f);
+            if (fiber.size() < 2) continue;
+            const PointCoordType& start = fibers.GetPointCoords(rear ? fiber.back() : fiber.front());
+            walks.emplace_back(screen.BinKey(start.x, start.y, start.z), f);
+        }
+        std::sort(walks.begin(), walks.end());
+        for (const std::pair<std::size_t, int>& walk : walks) {
+            const int f = walk.second;
+            const std::vector<int>& fiber = fibers.GetFiber(f);
+            const long n = static_cast<long>(fiber.size());
+            if (!rear) {
+                for (long k = 0; k + 1 < n; ++k)
+                    if (crosses(fiber[k], fiber[k + 1], data->fiberIntersectionCellFront[f])) break;
+            } else {
+                for (long k = n - 1; k - 1 >= 0; --k)
+                    if (crosses(fiber[k], fiber[k - 1], data->fiberIntersectionCellRear[f])) break;
+            }
+        }
     }
     data->isDoneFiberSurfIntersection = true;
 }
@@ -764,11 +875,7 @@ void WriteIntersectionPoints(const std::vector<int>& fiberIds, const std::vector
     }
     out << "VERTICES " << count << " " << 2 * count << "\n";
     for (long i = 0; i < count; ++i) out << "1 " << i << "\n";
-    out.close();
-    if (!out) {
-        std::remove(fileName.c_str());
-        ExitWithError("Can not create file :" + fileName);
-    }
+    CloseWriteStrmOrExit(out, fileName);
 }
 
 } // namespace
@@ -947,12 +1054,11 @@ void CJointModel::IndexingIntersectionsOnCell()
 
 void CJointModel::GetFibersBySidNeighborhood(int vertexId, int ring, std::set<int>& results)
 {
-    std::vector<int>& cells = data->cellScratch;
-    cells.clear();
-    data->surface.GetNeighboringCellsOfPoint(vertexId, cells, ring);
-    std::sort(cells.begin(), cells.end());
-    for (int cell : cells)
-        for (int f : data->cellIntersectingFibers[cell]) results.insert(f);
+    std::vector<int>& bundle = data->bundleScratch;
+    bundle.clear();
+    GetFibersBySidNeighborhood(vertexId, ring, bundle);
+    std::sort(bundle.begin(), bundle.end());
+    results.insert(bundle.begin(), bundle.end());
 }
 
 void CJointModel::GetFibersBySidNeighborhood(int vertexId, int ring, std::vector<int>& results)
@@ -1003,7 +1109,24 @@ void CJointModel::GetHalvernFibersBySidNeighborhood(int vertexId, int ring, std:
 {
     RequireIndexer(data->indexer);
     CalculateFibersInsideCubics();
-    ForEachRingCube(*data, vertexId, ring, [&](const int* begin, const int* end) { results.insert(begin, end); });
+    // A cube met again through another ring vertex adds nothing: a cube's
+    // fibres are one run of the table, known by its start.
+    std::vector<const int*>& cubesSeen = data->cubeScratch;
+    cubesSeen.clear();
+    std::vector<int>& bundle = data->bundleScratch;
+    bundle.clear();
+    data->NewMarkRound();
+    ForEachRingCube(*data, vertexId, ring, [&](const int* begin, const int* end) {
+        if (begin == end || std::find(cubesSeen.begin(), cubesSeen.end(), begin) != cubesSeen.end()) return;
+        cubesSeen.push_back(begin);
+        for (const int* f = begin; f != end; ++f) {
+            if (data->fiberMarks[*f] == data->markRound) continue;
+            data->fiberMarks[*f] = data->markRound;
+            bundle.push_back(*f);
+        }
+    });
+    std::sort(bundle.begin(), bundle.end());
+    results.insert(bundle.begin(), bundle.end());
 }
 
 void CJointModel::GetHalvernFibersBySidNeighborhood(int vertexId, int ring, std::vector<int>& results)
@@ -1936,11 +2059,9 @@ void CJointModel::ColoringTopClusters(int num)
         for (int k = 1; k <= numClusters; ++k)
             if (sizes[k] != 0) out << k << " " << sizes[k] << "\n";
         out.close();
+        if (!out) DiscardFailedOutput(sizeFile);
     }
-    if (!out) {
-        std::remove(sizeFile.c_str());
-        std::cerr << "Warning: can not write the cluster size file " << sizeFile << std::endl;
-    }
+    if (!out) std::cerr << "Warning: can not write the cluster size file " << sizeFile << std::endl;
 
     for (int i = 0; i < num; ++i) {
         int largest, label;

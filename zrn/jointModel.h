@@ -168,7 +168,7 @@ class CJointModel
     void GetImageCoordDti(Vector3D<float>& phisicalCoord, Vector3D<int>& imageCoord);
     void ReadVolumes(std::string boldsName, std::string dtiGMName);
     void SetVolumeGeometry();
-    void BuildCellLocator(const std::string& surfaceName);
+    void BuildCellLocator();
 
     int GetGMBoldsByFiber(int pointId, int fiberId, std::vector<float>& timeSeries, int nbrSize, int firstPointsNum);
     int GetGMBoldsByNormal(int pointId, int nbrSize, std::vector<float>& timeSeries, float searchStep, int maxStep);

@@ -13,7 +13,6 @@
 #include <string_view>
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,6 +51,14 @@ std::string Quoted(std::string_view word)
     if (shown < word.size())
         text += "...";
     return text + "'";
+}
+
+// a - b in decimal, exact for any two values (the difference may not fit in
+// long long).
+std::string Difference(long long a, long long b)
+{
+    const unsigned long long ua = static_cast<unsigned long long>(a), ub = static_cast<unsigned long long>(b);
+    return a >= b ? std::to_string(ua - ub) : "-" + std::to_string(ub - ua);
 }
 
 bool IsSpace(char c)
@@ -402,15 +409,25 @@ class Checker
         }
     }
 
+    // The rest of a block's header line and its line feed, which VTK reads
+    // with getline before binary data: blank and at most 255 characters.
+    // Returns false when the file ends before the line feed.
+    bool SkipToBinaryData(const BlockInfo& block)
+    {
+        const std::size_t start = pos;
+        const std::string_view rest = RestOfLine();
+        if (!IsBlank(rest) || rest.size() > 255)
+            Fail(block.name + ": unexpected text " + Quoted(Trimmed(rest)) + " before the binary data");
+        return pos > start + rest.size();
+    }
+
     template <class OnValue>
     void ReadBinaryValues(const ValueType& type, long long count, const BlockInfo& block, ValueUse use,
                           OnValue& onValue)
     {
         if (count == 0)
             return; // VTK reads nothing, not even the rest of the line
-        const std::string_view rest = RestOfLine();
-        if (!IsBlank(rest) || rest.size() > 255)
-            Fail(block.name + ": unexpected text " + Quoted(Trimmed(rest)) + " before the binary data");
+        SkipToBinaryData(block);
         const long long bytesPerValue = type.kind == ValueKind::Bit ? 0 : type.binaryBytes;
         const unsigned long long needed = type.kind == ValueKind::Bit
                                               ? (static_cast<unsigned long long>(count) + 7) / 8
@@ -601,6 +618,8 @@ class Checker
     }
 
     // As sscanf "%d.%d" after the version prefix; 0 when it does not match.
+    // glibc converts each number as strtol does, saturating at the range of
+    // long, and stores the low 32 bits in the int.
     static int ParseMajorVersion(std::string_view rest)
     {
         std::size_t i = 0;
@@ -611,14 +630,15 @@ class Checker
             if (i < rest.size() && (rest[i] == '+' || rest[i] == '-'))
                 negative = rest[i++] == '-';
             const std::size_t digitsStart = i;
-            value = 0;
+            const unsigned long long limit = negative ? 1ULL << 63 : (1ULL << 63) - 1;
+            unsigned long long magnitude = 0;
             while (i < rest.size() && rest[i] >= '0' && rest[i] <= '9')
             {
-                value = std::min<long long>(value * 10 + (rest[i] - '0'), 1000000);
+                const unsigned digit = static_cast<unsigned>(rest[i] - '0');
+                magnitude = magnitude > (limit - digit) / 10 ? limit : magnitude * 10 + digit;
                 ++i;
             }
-            if (negative)
-                value = -value;
+            value = static_cast<long long>(negative ? 0 - magnitude : magnitude);
             return i > digitsStart;
         };
         long long major = 0, minor = 0;
@@ -629,7 +649,7 @@ class Checker
         ++i;
         if (!parseInt(minor))
             return 0;
-        return static_cast<int>(major);
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(major));
     }
 
     void ReadGeometry()
@@ -741,6 +761,11 @@ class Checker
         if (cellsSeen != cells)
             Fail(blockName + ": declared " + std::to_string(cells) + " cells, size " + std::to_string(total) +
                  " holds " + std::to_string(cellsSeen));
+        // VTK reads the line end before the ids even when there are none; at
+        // the end of the file that read fails and VTK goes on reading from
+        // the file it has closed.
+        if (binary && total == 0 && !SkipToBinaryData(block))
+            Fail(blockName + ": the file ends without a line break after the header");
         numCells += cells;
     }
 
@@ -761,9 +786,8 @@ class Checker
                     Fail(blockName + ": offset " + std::to_string(value) + " beyond the declared connectivity size " +
                          std::to_string(connectivityCount));
                 if (value < previous + minimumIds)
-                    Fail(blockName + ": cell " + std::to_string(index - 1) + " has " +
-                         std::to_string(value - previous) + " point ids, at least " + std::to_string(minimumIds) +
-                         " needed");
+                    Fail(blockName + ": cell " + std::to_string(index - 1) + " has " + Difference(value, previous) +
+                         " point ids, at least " + std::to_string(minimumIds) + " needed");
             }
             previous = value;
         });
@@ -975,7 +999,8 @@ bool RunChecks(const char* data, std::size_t size, std::string& problem, Checked
     }
 }
 
-bool CheckFile(const std::string& fileName, std::string& problem, CheckedCounts& counts)
+// Reads the whole file into bytes.
+bool ReadFileBytes(const std::string& fileName, std::string& bytes, std::string& problem)
 {
     const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
@@ -990,49 +1015,57 @@ bool CheckFile(const std::string& fileName, std::string& problem, CheckedCounts&
         problem = "not a regular file";
         return false;
     }
-    if (info.st_size == 0)
+    bytes.resize(static_cast<std::size_t>(info.st_size));
+    std::size_t done = 0;
+    while (done < bytes.size())
     {
-        ::close(fd);
+        const ssize_t got = ::read(fd, &bytes[done], bytes.size() - done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+        {
+            ::close(fd);
+            problem = std::string("cannot read the file (") + std::strerror(errno) + ")";
+            return false;
+        }
+        if (got == 0)
+            break;
+        done += static_cast<std::size_t>(got);
+    }
+    ::close(fd);
+    bytes.resize(done);
+    if (bytes.empty())
+    {
         problem = "empty file";
         return false;
     }
-    const std::size_t size = static_cast<std::size_t>(info.st_size);
-    void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-    ::close(fd);
-    if (mapped == MAP_FAILED)
-    {
-        problem = std::string("cannot read the file (") + std::strerror(errno) + ")";
-        return false;
-    }
-    const bool good = RunChecks(static_cast<const char*>(mapped), size, problem, counts);
-    ::munmap(mapped, size);
-    return good;
+    return true;
 }
 
-} // namespace
-
-bool CheckLegacyPolyDataBuffer(const char* data, std::size_t size, std::string& problem)
+bool CheckFile(const std::string& fileName, std::string& problem, CheckedCounts& counts)
 {
-    CheckedCounts counts;
-    return RunChecks(data, size, problem, counts);
+    std::string bytes;
+    return ReadFileBytes(fileName, bytes, problem) && RunChecks(bytes.data(), bytes.size(), problem, counts);
 }
 
-bool CheckLegacyPolyDataFile(const std::string& fileName, std::string& problem)
+// Reads the file once, checks its bytes and has vtkPolyDataReader parse those
+// same bytes from memory.
+vtkSmartPointer<vtkPolyData> ReadCheckedBytes(const std::string& fileName, std::string& bytes, std::string& problem,
+                                              bool readAllArrays)
 {
     CheckedCounts counts;
-    return CheckFile(fileName, problem, counts);
-}
-
-vtkSmartPointer<vtkPolyData> ReadCheckedPolyData(const std::string& fileName, std::string& problem,
-                                                 bool readAllArrays)
-{
-    CheckedCounts counts;
-    if (!CheckFile(fileName, problem, counts))
+    if (!ReadFileBytes(fileName, bytes, problem) || !RunChecks(bytes.data(), bytes.size(), problem, counts))
         return nullptr;
     if (counts.points == 0)
         return vtkSmartPointer<vtkPolyData>::New(); // what VTK delivers, without its "No points read!"
     auto reader = vtkSmartPointer<vtkPolyDataReader>::New();
-    reader->SetFileName(fileName.c_str());
+    if (bytes.size() <= static_cast<std::size_t>(std::numeric_limits<int>::max()))
+    {
+        reader->ReadFromInputStringOn();
+        reader->SetBinaryInputString(bytes.data(), static_cast<int>(bytes.size()));
+    }
+    else
+        reader->SetFileName(fileName.c_str()); // beyond what VTK takes from memory
     if (readAllArrays)
     {
         reader->ReadAllScalarsOn();
@@ -1060,16 +1093,50 @@ vtkSmartPointer<vtkPolyData> ReadCheckedPolyData(const std::string& fileName, st
     return output;
 }
 
+[[noreturn]] void ExitUnreadable(const std::string& fileName, const std::string& problem)
+{
+    std::cerr << "Can not read polydata file " << fileName << ": " << problem << std::endl;
+    std::exit(1);
+}
+
+} // namespace
+
+bool CheckLegacyPolyDataBuffer(const char* data, std::size_t size, std::string& problem)
+{
+    CheckedCounts counts;
+    return RunChecks(data, size, problem, counts);
+}
+
+bool CheckLegacyPolyDataFile(const std::string& fileName, std::string& problem)
+{
+    CheckedCounts counts;
+    return CheckFile(fileName, problem, counts);
+}
+
+vtkSmartPointer<vtkPolyData> ReadCheckedPolyData(const std::string& fileName, std::string& problem,
+                                                 bool readAllArrays)
+{
+    std::string bytes;
+    return ReadCheckedBytes(fileName, bytes, problem, readAllArrays);
+}
+
 vtkSmartPointer<vtkPolyData> ReadCheckedPolyDataOrExit(const std::string& fileName, bool readAllArrays)
 {
     std::string problem;
     vtkSmartPointer<vtkPolyData> output = ReadCheckedPolyData(fileName, problem, readAllArrays);
     if (!output)
-    {
-        std::cerr << "Can not read polydata file " << fileName << ": " << problem << std::endl;
-        std::exit(1);
-    }
+        ExitUnreadable(fileName, problem);
     return output;
+}
+
+CPolyDataFile ReadCheckedPolyDataFileOrExit(const std::string& fileName, bool readAllArrays)
+{
+    CPolyDataFile file;
+    std::string problem;
+    file.polyData = ReadCheckedBytes(fileName, file.bytes, problem, readAllArrays);
+    if (!file.polyData)
+        ExitUnreadable(fileName, problem);
+    return file;
 }
 
 } // namespace ZRN

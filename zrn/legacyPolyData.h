@@ -20,7 +20,9 @@ namespace ZRN
 // dataset type POLYDATA, every declared count against the values (ASCII) or
 // bytes (BINARY) present, counts that fit in int, finite point coordinates,
 // cell sizes (polygons and strips at least 3 ids, lines 2, vertices 1), point ids
-// in range, and the POINT_DATA / CELL_DATA / FIELD arrays VTK would read.
+// in range, the line end VTK reads after a BINARY header (also after an empty
+// classic-layout cell block's), the cell layout VTK takes from the version
+// line, and the POINT_DATA / CELL_DATA / FIELD arrays VTK would read.
 // Returns true when VTK can read the file safely; otherwise false with a
 // short description in `problem`.
 bool CheckLegacyPolyDataFile(const std::string& fileName, std::string& problem);
@@ -37,6 +39,18 @@ vtkSmartPointer<vtkPolyData> ReadCheckedPolyData(const std::string& fileName, st
 // ReadCheckedPolyData that ends the process on failure: one line on the error
 // stream, "Can not read polydata file <name>: <problem>", and status 1.
 vtkSmartPointer<vtkPolyData> ReadCheckedPolyDataOrExit(const std::string& fileName, bool readAllArrays);
+
+// A legacy polydata file read once: its bytes, and the polydata that
+// vtkPolyDataReader parsed from those bytes after they passed the check.
+struct CPolyDataFile
+{
+    std::string bytes;
+    vtkSmartPointer<vtkPolyData> polyData;
+};
+
+// ReadCheckedPolyDataOrExit that also keeps the file's bytes, for text scans
+// of the same file.
+CPolyDataFile ReadCheckedPolyDataFileOrExit(const std::string& fileName, bool readAllArrays);
 
 } // namespace ZRN
 

@@ -25,8 +25,9 @@ struct CFiberTrace {
 };
 
 // Traces of one fibre id, for the point order first met (head .. tail) and
-// for its reversal. The fibre set changes only by reversals between hand-overs
-// (SetFiber), so the two end ids and the size tell the order apart.
+// for its reversal. While the fibre set keeps its revision its fibres change
+// only by reversals in place, so the two end ids and the size tell the order
+// apart.
 struct CFiberTraces {
     int head = -1;
     int tail = -1;
@@ -54,8 +55,11 @@ class CPrivacyTraceMap
     bool isDoneSetFibers = false;
     bool isDoneDoMapCalculation = false;
 
-    // Remembered traces, by fibre id (a deque: growing it keeps references).
+    // Remembered traces, by fibre id (a deque: growing it keeps references),
+    // of the fibre set tracedFibers at its revision tracedRevision.
     std::deque<CFiberTraces> traces;
+    const CFibers* tracedFibers = nullptr;
+    unsigned long long tracedRevision = 0;
     // Traces of fibres whose first and last point ids coincide (their order
     // cannot be told from the ends); rebuilt by every computation.
     std::deque<CFiberTrace> unrememberedTraces;
@@ -160,7 +164,6 @@ void CTraceMap::SetFiber(CFibers* theFiber)
         std::cerr << "Invalid Fiber Pointer" << std::endl;
         std::exit(1);
     }
-    ForgetTraces();
     data->pFibers = theFiber;
     data->isDoneSetFibers = true;
 }
@@ -256,6 +259,12 @@ void CTraceMap::DoTraceMap()
     data->bundleTraces.clear();
     data->unrememberedTraces.clear();
     data->nAllTracePoints = 0;
+    if (data->pFibers != data->tracedFibers || data->pFibers->GetRevision() != data->tracedRevision) {
+        // Another fibre set, or this one edited since its traces were taken.
+        data->traces.clear();
+        data->tracedFibers = data->pFibers;
+        data->tracedRevision = data->pFibers->GetRevision();
+    }
     for (int fiberId : data->bundle) {
         const CFiberTrace* trace = TracingSingleFiber(fiberId);
         if (trace != nullptr && !trace->tracePoints.empty()) {

@@ -44,8 +44,6 @@ class CTraceMap
     ~CTraceMap();
 
     // The fibre set stays the caller's and must outlive every computation.
-    // Computations remember the trace points of the fibres they orient; after
-    // editing the fibre set in any other way, hand it over again.
     void SetFiber(CFibers* theFiber);
     void SetBundle(const std::vector<int>& bundle);
     void SetBundle(const std::set<int>& bundle);

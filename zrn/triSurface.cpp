@@ -19,6 +19,7 @@
 #include <vtkSmartPointer.h>
 
 #include "legacyPolyData.h"
+#include "velmorCommon.h"
 
 namespace ZRN
 {
@@ -168,17 +169,10 @@ void WriteSurfaceHeaderAndPoints(std::ostream& out, const std::vector<Vector3D<f
         WriteTriple(out, p);
 }
 
-// Opens the surface file for a text scan, skips the lines and finds the
-// block header holding the name; false when there is none.
-bool OpenScan(std::ifstream& in, const std::string& fileName, int skipLines, int n, int m,
-              const std::string& name)
+// Skips the lines of a text scan and finds the block header holding the
+// name; false when there is none.
+bool FindScanBlock(std::istream& in, int skipLines, int n, int m, const std::string& name)
 {
-    in.open(fileName);
-    if (!in)
-    {
-        std::cerr << "can not open file " << fileName << std::endl;
-        std::exit(1);
-    }
     if (skipLines == -1)
         skipLines = n + m;
     std::string line;
@@ -191,9 +185,33 @@ bool OpenScan(std::ifstream& in, const std::string& fileName, int skipLines, int
     return false;
 }
 
+// Opens the surface file for a text scan and finds the block as FindScanBlock.
+bool OpenScan(std::ifstream& in, const std::string& fileName, int skipLines, int n, int m,
+              const std::string& name)
+{
+    in.open(fileName);
+    if (!in)
+    {
+        std::cerr << "can not open file " << fileName << std::endl;
+        std::exit(1);
+    }
+    return FindScanBlock(in, skipLines, n, m, name);
+}
+
+// A file's bytes held in memory, read as a stream.
+class CBytesBuffer : public std::streambuf
+{
+  public:
+    explicit CBytesBuffer(const std::string& bytes)
+    {
+        char* begin = const_cast<char*>(bytes.data());
+        setg(begin, begin, begin + bytes.size());
+    }
+};
+
 // Reads up to values.size() numbers; values not read keep what they held.
 template <class T>
-void ScanValues(std::ifstream& in, std::vector<T>& values)
+void ScanValues(std::istream& in, std::vector<T>& values)
 {
     for (T& value : values)
     {
@@ -204,7 +222,7 @@ void ScanValues(std::ifstream& in, std::vector<T>& values)
     }
 }
 
-void ScanTriples(std::ifstream& in, std::vector<Vector3D<float>>& values)
+void ScanTriples(std::istream& in, std::vector<Vector3D<float>>& values)
 {
     for (Vector3D<float>& value : values)
     {
@@ -225,12 +243,16 @@ void ScanTriples(std::ifstream& in, std::vector<Vector3D<float>>& values)
 
 // ---------------------------------------------------------------- loading
 
-CTriSurface::CTriSurface(std::string filename) : data(new CTriSurfacePrivacy)
+CTriSurface::CTriSurface(std::string filename)
+    : CTriSurface(filename, ReadCheckedPolyDataOrExit(filename, false))
+{
+}
+
+CTriSurface::CTriSurface(std::string filename, vtkPolyData* polyData) : data(new CTriSurfacePrivacy)
 {
     CTriSurfacePrivacy& d = *data;
     d.inputFileName = filename;
 
-    vtkSmartPointer<vtkPolyData> polyData = ReadCheckedPolyDataOrExit(filename, false);
     const vtkIdType n = polyData->GetNumberOfPoints();
     const vtkIdType m = polyData->GetNumberOfCells();
     if (n == 0)
@@ -394,6 +416,7 @@ void CTriSurface::SaveAs(std::string filename)
             for (const Vector3D<float>& v : entry.second)
                 WriteTriple(out, v);
         }
+    CloseWriteStrmOrExit(out, filename);
 }
 
 void CTriSurface::Save()
@@ -418,6 +441,7 @@ void CTriSurface::WriteLineBorders(std::vector<bool>& tag, std::string fileName)
     for (std::size_t e = 0; e < flagged; ++e)
         if (tag[e])
             out << "2 " << d.edges[e].pointId1 << " " << d.edges[e].pointId2 << "\n";
+    CloseWriteStrmOrExit(out, fileName);
 }
 
 const std::string& CTriSurface::GetFileName() const
@@ -592,9 +616,13 @@ void CTriSurface::NeedCellsLabel(bool bLabel)
 
 void CTriSurface::NeedPointsNormal(bool bNormal)
 {
+    NeedPointsNormal(bNormal, ReadCheckedPolyDataOrExit(data->inputFileName, false));
+}
+
+void CTriSurface::NeedPointsNormal(bool bNormal, vtkPolyData* polyData)
+{
     CTriSurfacePrivacy& d = *data;
     d.savePointsNormal = bNormal;
-    vtkSmartPointer<vtkPolyData> polyData = ReadCheckedPolyDataOrExit(d.inputFileName, false);
     auto normals = vtkSmartPointer<vtkPolyDataNormals>::New();
     normals->SetInputData(polyData);
     normals->NonManifoldTraversalOn();
@@ -689,19 +717,39 @@ std::vector<Vector3D<float>>& CTriSurface::GetCellDataVector(std::string dataNam
     return FindNamedArray(data->cellDataVectors, dataName);
 }
 
-void CTriSurface::ReadPointDataScalar(std::string dataName, int skipLines)
+namespace
 {
-    CTriSurfacePrivacy& d = *data;
-    d.scalarPointDataAdded = true;
-    std::ifstream in;
+// The scan of ReadPointDataScalar once the block is found (or not).
+void StorePointDataScalar(CTriSurfacePrivacy& d, std::istream& in, bool found, const std::string& dataName)
+{
     std::vector<float> values(d.numOfPoints, 0.0f);
-    if (OpenScan(in, d.inputFileName, skipLines, d.numOfPoints, d.numOfCells, dataName))
+    if (found)
     {
         std::string lookupTable;
         std::getline(in, lookupTable);
         ScanValues(in, values);
     }
     d.pointDataScalors[dataName] = std::move(values);
+}
+} // namespace
+
+void CTriSurface::ReadPointDataScalar(std::string dataName, int skipLines)
+{
+    CTriSurfacePrivacy& d = *data;
+    d.scalarPointDataAdded = true;
+    std::ifstream in;
+    const bool found = OpenScan(in, d.inputFileName, skipLines, d.numOfPoints, d.numOfCells, dataName);
+    StorePointDataScalar(d, in, found, dataName);
+}
+
+void CTriSurface::ReadPointDataScalar(std::string dataName, int skipLines, const std::string& fileBytes)
+{
+    CTriSurfacePrivacy& d = *data;
+    d.scalarPointDataAdded = true;
+    CBytesBuffer buffer(fileBytes);
+    std::istream in(&buffer);
+    const bool found = FindScanBlock(in, skipLines, d.numOfPoints, d.numOfCells, dataName);
+    StorePointDataScalar(d, in, found, dataName);
 }
 
 void CTriSurface::ReadCellDataScalar(std::string dataName, int skipLines)

@@ -15,6 +15,8 @@
 #include "Vector3D.h"
 #include "triSurfEdge.h"
 
+class vtkPolyData;
+
 namespace ZRN
 {
 
@@ -38,11 +40,16 @@ class CTriSurface
     // Loads the file; a file that is missing, damaged or holds no points ends
     // the process with a message and status 1.
     CTriSurface(std::string filename);
+    // Loads the polydata already read (and checked) from the file, which
+    // stays the surface's file name.
+    CTriSurface(std::string filename, vtkPolyData* fileData);
     CTriSurface(CTriSurface& mySurface);
     CTriSurface& operator=(const CTriSurface&) = delete;
     ~CTriSurface();
 
     // ---- saving
+    // A file that cannot be created or written ends the process with status 1;
+    // a file not written completely is removed.
     void SaveAs(std::string filename);
     void Save();
     void WriteLineBorders(std::vector<bool>& tag, std::string fileName);
@@ -78,6 +85,7 @@ class CTriSurface
     void NeedPointsLabel(bool bLabel);
     void NeedCellsLabel(bool bLabel);
     void NeedPointsNormal(bool bNormal);       // also recomputes the normals from the file
+    void NeedPointsNormal(bool bNormal, vtkPolyData* fileData); // from the file's polydata already read
     void NeedPointsCurvature(bool bCurvature); // also recomputes the mean curvature from the file
 
     // ---- named data
@@ -93,6 +101,8 @@ class CTriSurface
     // Text scans of the surface file: skip skipLines lines (-1: one per vertex
     // and triangle), find the first line holding the name, read the values.
     void ReadPointDataScalar(std::string dataName, int skipLines);
+    // The same scan over the file's bytes already read.
+    void ReadPointDataScalar(std::string dataName, int skipLines, const std::string& fileBytes);
     void ReadCellDataScalar(std::string dataName, int skipLines);
     void ReadPointDataVector(std::string vectorName, int skipLines);
     void ReadCellDataVector(std::string vectorName, int skipLines);

@@ -9,6 +9,7 @@
 #include <new>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <vtkCellArray.h>
 #include <vtkCellArrayIterator.h>
@@ -84,6 +85,71 @@ void OpenWriteStrmBinary(std::fstream& strm, const char* fileName)
 void OpenWriteStrmBinary(std::fstream& strm, const std::string& fileName)
 {
     OpenOrExit(strm, fileName.c_str(), std::ios::out | std::ios::trunc | std::ios::binary);
+}
+
+// ------------------------------------------------------------- write checks
+
+void DiscardFailedOutput(const std::string& fileName, long long keptBytes)
+{
+    char* target = realpath(fileName.c_str(), nullptr);
+    if (target == nullptr)
+        return;
+    struct stat info;
+    if (stat(target, &info) == 0 && S_ISREG(info.st_mode))
+    {
+        if (keptBytes < 0)
+            std::remove(target);
+        else if (truncate(target, static_cast<off_t>(keptBytes)) != 0)
+            std::remove(target);
+    }
+    std::free(target);
+}
+
+void ExitAfterFailedWrite(const std::string& fileName, long long keptBytes)
+{
+    DiscardFailedOutput(fileName, keptBytes);
+    std::cerr << "Error while writing file :" << fileName << std::endl;
+    std::exit(1);
+}
+
+long long RegularFileSize(const std::string& fileName)
+{
+    struct stat info;
+    if (stat(fileName.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return -1;
+    return static_cast<long long>(info.st_size);
+}
+
+std::string FindOutputOverInput(const std::vector<std::string>& outputs, const std::vector<std::string>& inputs)
+{
+    struct Identity
+    {
+        dev_t device;
+        ino_t inode;
+        std::size_t input;
+        bool operator<(const Identity& other) const
+        {
+            return device != other.device ? device < other.device : inode < other.inode;
+        }
+    };
+    std::vector<Identity> identities;
+    identities.reserve(inputs.size());
+    struct stat info;
+    for (std::size_t i = 0; i < inputs.size(); ++i)
+        if (stat(inputs[i].c_str(), &info) == 0)
+            identities.push_back({info.st_dev, info.st_ino, i});
+    std::stable_sort(identities.begin(), identities.end()); // the first listed of two names of one input
+    for (const std::string& output : outputs)
+    {
+        if (stat(output.c_str(), &info) != 0)
+            continue;
+        const Identity key{info.st_dev, info.st_ino, 0};
+        const auto found = std::lower_bound(identities.begin(), identities.end(), key);
+        if (found != identities.end() && !(key < *found))
+            return "the output " + output + " is the same file as the input " + inputs[found->input] +
+                   ", which it would overwrite";
+    }
+    return "";
 }
 
 // ---------------------------------------------------------- MetaImage headers
@@ -217,7 +283,7 @@ void SaveMatrix(const std::string& fileName, std::vector<std::vector<T>>& mat)
             strm << v << " ";
         strm << "\n";
     }
-    strm.close();
+    CloseWriteStrmOrExit(strm, fileName);
 }
 
 } // namespace
@@ -274,7 +340,7 @@ void SaveNameList(std::string fileName, std::vector<std::string>& allNames)
     OpenWriteStrmAscii(strm, fileName);
     for (const std::string& name : allNames)
         strm << name << "\n";
-    strm.close();
+    CloseWriteStrmOrExit(strm, fileName);
 }
 
 // ---------------------------------------------------------- strings and bytes
@@ -489,7 +555,7 @@ void WritePointSetFile(const std::string& fileName, const PointSetFile& set)
         for (std::size_t i = 0; i < points.size(); ++i)
             strm << (*set.colors)[i] << "\n";
     }
-    strm.close();
+    CloseWriteStrmOrExit(strm, fileName);
 }
 
 // Vertex cell i holds point i; one line "1 i" per point.
@@ -1693,6 +1759,19 @@ void SingularValueDecomposition(float** a, int m, int n, float* w, float** v, bo
     free_vectorPRAX(superDiagonal, 1, n);
 }
 
+// Ends the process with one line naming the routine when a[1..m][1..n] holds
+// a NaN or an infinity, on which a decomposition could only fail to converge.
+void RequireFiniteMatrix(float** a, int m, int n, const char* routine)
+{
+    for (int i = 1; i <= m; ++i)
+        for (int j = 1; j <= n; ++j)
+            if (!std::isfinite(a[i][j]))
+            {
+                std::fprintf(stderr, "%s: the matrix holds a value that is not finite\n", routine);
+                std::exit(1);
+            }
+}
+
 bool IsPowerOfTwo(long long n)
 {
     return n >= 1 && (n & (n - 1)) == 0;
@@ -1702,6 +1781,7 @@ bool IsPowerOfTwo(long long n)
 
 void svdcmpPRAX(float** a, int m, int n, float* w, float** v)
 {
+    RequireFiniteMatrix(a, m, n, "svdcmpPRAX");
     SingularValueDecomposition(a, m, n, w, v, true);
 }
 
@@ -1969,6 +2049,7 @@ void Mat_Calculate_EigenVectors_EigenValues(MatrixPrax* C, float* EigenValue, Ma
     for (int k = 1; k <= mp; ++k)
         for (int l = 1; l <= np; ++l)
             u[k][l] = static_cast<float>(C->data[k - 1][l - 1]);
+    RequireFiniteMatrix(u, mp, np, "Mat_Calculate_EigenVectors_EigenValues");
 
     const bool print = PRNorNOT == 1;
     if (print)

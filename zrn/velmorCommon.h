@@ -2,12 +2,12 @@
 #define ZRN_VELMORCOMMON_H
 
 // Utilities of the library: printers and float-series templates, stream
-// openers that end the process on failure, MetaImage header readers,
-// whitespace text matrices, name lists and columns, string-and-integer
-// concatenation, byte order, descriptive statistics and matrix extremes,
-// point-set polydata writers and the PRAX toolkit (records, offset arrays,
-// nested allocators, matrix operations, SVD, eigen-decomposition, inversion,
-// FFT and random deviates).
+// openers that end the process on failure and the checks that end a write,
+// MetaImage header readers, whitespace text matrices, name lists and columns,
+// string-and-integer concatenation, byte order, descriptive statistics and
+// matrix extremes, point-set polydata writers and the PRAX toolkit (records,
+// offset arrays, nested allocators, matrix operations, SVD,
+// eigen-decomposition, inversion, FFT and random deviates).
 //
 // The series and string operators below live in namespace ZRN: call sites
 // outside it need `using namespace ZRN;` (without it `s += 5` appends the
@@ -186,6 +186,36 @@ void OpenReadStrmBinary(std::fstream& strm, const std::string& fileName);
 void OpenWriteStrmBinary(std::fstream& strm, const char* fileName);
 void OpenWriteStrmBinary(std::fstream& strm, const std::string& fileName);
 
+// ------------------------------------------------------------- write checks
+// What a writer does after its last write. A failed output is taken away when
+// it is a regular file (through a link, the file the link names): removed, or
+// cut back to the keptBytes it held before an append. A device or a pipe (an
+// output linked to /dev/full) is left as it is.
+
+void DiscardFailedOutput(const std::string& fileName, long long keptBytes = -1);
+// DiscardFailedOutput, then "Error while writing file :" and the name on the
+// error stream, and exit status 1.
+[[noreturn]] void ExitAfterFailedWrite(const std::string& fileName, long long keptBytes = -1);
+// The size of the regular file that fileName names, -1 when there is none:
+// what an appending writer keeps on failure.
+long long RegularFileSize(const std::string& fileName);
+
+// Closes a stream opened for writing; when anything written did not reach
+// the file, ExitAfterFailedWrite.
+template <typename FileStream>
+void CloseWriteStrmOrExit(FileStream& strm, const std::string& fileName, long long keptBytes = -1)
+{
+    strm.close();
+    if (strm.fail())
+        ExitAfterFailedWrite(fileName, keptBytes);
+}
+
+// Empty when no output is the same file as one of the inputs; otherwise one
+// line naming the first such output and its input. Files are the same when
+// device and inode agree, so links and other spellings of a path count; an
+// output that does not exist yet is none of the inputs.
+std::string FindOutputOverInput(const std::vector<std::string>& outputs, const std::vector<std::string>& inputs);
+
 // ---------------------------------------------------------- MetaImage headers
 // Each reads the first line containing its key: the key, "=", three numbers.
 // A missing key, fewer than three numbers, a count below 1, more than 2^31
@@ -240,6 +270,7 @@ void TransposeMatrix(std::vector<std::vector<T>>& mat, std::vector<std::vector<T
 
 // Text matrices: the readers APPEND one row per non-empty line; the writers
 // truncate and write every value followed by one blank, a line end per row.
+// Every writer of this section ends through CloseWriteStrmOrExit.
 void ReadIntMatrix(std::string fileName, std::vector<std::vector<int>>& mat);
 void ReadFloatMatrix(std::string fileName, std::vector<std::vector<float>>& mat);
 void SaveIntMatrix(std::string outFileName, std::vector<std::vector<int>>& mat);
@@ -255,7 +286,7 @@ void SaveStdVectorAsColumn(std::string fileName, std::vector<T>& vec)
     OpenWriteStrmAscii(strm, fileName);
     for (const T& v : vec)
         strm << v << "\n";
-    strm.close();
+    CloseWriteStrmOrExit(strm, fileName);
 }
 
 // APPENDS every whitespace-separated word of the file.
@@ -301,8 +332,8 @@ float FindMinValueMatrix(NEWMAT::Matrix& matrix, int& line, int& col);
 
 // -------------------------------------------------------- point-set writers
 // Each writes an ASCII legacy polydata file (version 3.0) after announcing it
-// on the standard output; an output that cannot be opened, or fewer colours
-// than points (centres), ends the process with status 1.
+// on the standard output; an output that cannot be opened or written, or
+// fewer colours than points (centres), ends the process with status 1.
 
 // Point i becomes vertex cell i.
 void VisualizePointsUsingVerticeByVTK(std::vector<Vector3D<float>>& allInOnePoints, std::string fileName);
@@ -517,7 +548,8 @@ void gaussj(float** a, int n, float** b, int m);
 float pythag(float a, float b);
 // A = U . W . V^T of a[1..m][1..n] (Golub-Reinsch): U replaces a, w[1..n]
 // receives the singular values (non-negative, unsorted), v[1..n][1..n] V.
-// Fails when a value does not converge in 30 iterations.
+// Fails when a value does not converge in 30 iterations; a matrix holding a
+// NaN or an infinity ends the process with one line saying so (status 1).
 void svdcmpPRAX(float** a, int m, int n, float* w, float** v);
 // The same, keeping the values reached when one does not converge.
 void svdcmp(float** a, int m, int n, float* w, float** v);
@@ -540,7 +572,9 @@ void Mat_FFT2(MatrixPrax* Output_real, MatrixPrax* Output_imag, MatrixPrax* Inpu
 void Mat_IFFT2(MatrixPrax* Output_real, MatrixPrax* Output_imag, MatrixPrax* Input_real, MatrixPrax* Input_imag);
 // Eigenvalues (decreasing) and eigenvectors (columns of EigenVector) of a
 // symmetric positive semi-definite C through its SVD. C must have at least as
-// many rows as columns and EigenVector at least C.width x C.width.
+// many rows as columns and EigenVector at least C.width x C.width; a value
+// that is not finite in single precision ends the process with one line
+// saying so (status 1), before anything is printed.
 // PRNorNOT = 1 prints the decomposition as a check.
 void Mat_Calculate_EigenVectors_EigenValues(MatrixPrax* C, float* EigenValue, MatrixPrax* EigenVector,
                                             int PRNorNOT);

@@ -69,6 +69,12 @@ int main(int argc, char** argv)
                                 (!onlyOneSubject || s == generateFiber4PredictedSubOpt.value()));
     }
     CheckProfileInputs(roiIdx, surfNames, columns, jointModels);
+    std::vector<std::string> inputs(argv + 1, argv + 4);
+    inputs.insert(inputs.end(), surfNames.begin(), surfNames.begin() + fiberNames.size());
+    inputs.insert(inputs.end(), fiberNames.begin(), fiberNames.end());
+    if (useGridCubes)
+        inputs.push_back(hvernFiberOpt.value());
+    CheckProfileOutputsSpareInputs(argv[4], roiIdx, columns, inputs);
     WriteProfile(argv[4], roiIdx, surfNames, columns, jointModels, useGridCubes);
 
     DeleteJointModels(jointModels);

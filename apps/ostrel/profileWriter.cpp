@@ -119,6 +119,19 @@ void CheckProfileInputs(const std::vector<std::vector<int>>& roiIdx, const std::
     }
 }
 
+void CheckProfileOutputsSpareInputs(const std::string& profileName, const std::vector<std::vector<int>>& roiIdx,
+                                    const ProfileColumns& columns, const std::vector<std::string>& inputs)
+{
+    std::set<std::string> outputs = {profileName};
+    for (const std::vector<int>& row : roiIdx)
+        for (std::size_t s = 0; s < columns.saved.size(); ++s)
+            if (columns.saved[s])
+                outputs.insert(BundleFileName(columns.prefixes[s], static_cast<int>(s), row[s]));
+    const std::string clash = FindOutputOverInput({outputs.begin(), outputs.end()}, inputs);
+    if (!clash.empty())
+        StopProfileRun(clash + ", i'll quit");
+}
+
 std::string BundleFileName(const std::string& prefix, int subject, int vertex)
 {
     return prefix + "fiber.roi." + (std::string("sub.") + subject) + "." + (std::string("sid.") + vertex) + ".vtk";
@@ -149,6 +162,9 @@ void WriteProfile(const std::string& profileName, const std::vector<std::vector<
             profile << name << std::endl;
             if (!columns.saved[s])
                 continue;
+            // A profile that no longer takes lines stops the run before more bundles are written.
+            if (!profile)
+                ExitAfterFailedWrite(profileName);
             CJointModel& model = *jointModels[s];
             bundle.clear();
             if (useGridCubes)
@@ -158,5 +174,5 @@ void WriteProfile(const std::string& profileName, const std::vector<std::vector<
             model.GetFibers().SaveFibers(bundle, name);
         }
     }
-    profile.close();
+    CloseWriteStrmOrExit(profile, profileName);
 }

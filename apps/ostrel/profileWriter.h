@@ -54,6 +54,12 @@ struct ProfileColumns
 void CheckProfileInputs(const std::vector<std::vector<int>>& roiIdx, const std::vector<std::string>& surfNames,
                         const ProfileColumns& columns, const std::vector<ZRN::CJointModel*>& jointModels);
 
+// Stops the run when the profile, or one of the bundle files that will be
+// saved, is the same file as one of the inputs (list files, the files they
+// name, matrices, the "-M" header).
+void CheckProfileOutputsSpareInputs(const std::string& profileName, const std::vector<std::vector<int>>& roiIdx,
+                                    const ProfileColumns& columns, const std::vector<std::string>& inputs);
+
 // prefix + "fiber.roi." + "sub." + subject + "." + "sid." + vertex + ".vtk"
 std::string BundleFileName(const std::string& prefix, int subject, int vertex);
 
@@ -61,7 +67,9 @@ std::string BundleFileName(const std::string& prefix, int subject, int vertex);
 // one bundle-file name per subject, each line flushed; prints "index: k" per
 // ROI. Each saved bundle is the 3-ring bundle of the ROI vertex (by grid cubes
 // when useGridCubes), written as a BINARY fibre file under the name just
-// written. The inputs must have passed CheckProfileInputs.
+// written. The inputs must have passed CheckProfileInputs. A profile that
+// cannot be written completely is removed and ends the run with the write
+// check's message (the bundles saved until then stay).
 void WriteProfile(const std::string& profileName, const std::vector<std::vector<int>>& roiIdx,
                   const std::vector<std::string>& surfNames, const ProfileColumns& columns,
                   const std::vector<ZRN::CJointModel*>& jointModels, bool useGridCubes);

@@ -67,6 +67,12 @@ int main(int argc, char** argv)
         columns.saved.push_back(saveFibersOpt.set() && (!generateFiber4PredictedSubOpt.set() || predicted));
     }
     CheckProfileInputs(roiIdx, surfNames, columns, jointModels);
+    std::vector<std::string> inputs(argv + 1, argv + 4);
+    for (const std::vector<std::string>* names : {&allSurfList, &allFiberList, &allMatList, &surfNames, &fiberNames})
+        inputs.insert(inputs.end(), names->begin(), names->end());
+    if (useGridCubes)
+        inputs.push_back(hvernFiberOpt.value());
+    CheckProfileOutputsSpareInputs(argv[4], roiIdx, columns, inputs);
     WriteProfile(argv[4], roiIdx, surfNames, columns, jointModels, useGridCubes);
 
     DeleteJointModels(jointModels);

@@ -23,6 +23,11 @@ int main(int argc, char** argv)
     timer.tic();
 
     ParseRoipredictCommandLine(argc, argv);
+    std::vector<std::string> inputs(argv + 1, argv + 5);
+    inputs.push_back(roiFileOpt.value());
+    if (hvernFiberOpt.set())
+        inputs.push_back(hvernFiberOpt.value());
+    CheckResultsSpareInputs(argv[5], inputs);
 
     std::vector<std::vector<float>> features;
     std::vector<std::vector<float>> coords;

@@ -133,6 +133,14 @@ void ExtendROIMatrix(const std::vector<std::vector<int>>& roiMatrix, const std::
     }
 }
 
+void CheckResultsSpareInputs(const std::string& prefix, const std::vector<std::string>& inputs)
+{
+    const std::string clash =
+        FindOutputOverInput({prefix + ".allMat", prefix + ".spaceDis", prefix + ".featureDis"}, inputs);
+    if (!clash.empty())
+        Fail(clash);
+}
+
 void SavePredictionResults(const std::string& prefix, std::vector<std::vector<int>>& extended,
                            LandmarkPredictions& predictions)
 {

@@ -52,6 +52,10 @@ void PredictLandmarks(ZRN::CJointModel& model, ZRN::CTraceMap& traceMap,
 void ExtendROIMatrix(const std::vector<std::vector<int>>& roiMatrix, const std::vector<int>& predictedVertices,
                      std::vector<std::vector<int>>& extended);
 
+// Stops the run (one line on the standard output, status 1) when one of the
+// result files of `prefix` is the same file as one of the inputs.
+void CheckResultsSpareInputs(const std::string& prefix, const std::vector<std::string>& inputs);
+
 // Prints "save results.." and writes prefix + ".allMat", ".spaceDis" and
 // ".featureDis", in this order.
 void SavePredictionResults(const std::string& prefix, std::vector<std::vector<int>>& extended,

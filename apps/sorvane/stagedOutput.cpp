@@ -14,11 +14,22 @@ fs::path DirectoryOf(const fs::path& file) { return file.has_parent_path() ? fil
 
 } // namespace
 
+bool IsSameFile(const std::string& output, const std::string& input)
+{
+    std::error_code error;
+    return fs::equivalent(output, input, error);
+}
+
 StagedOutput::StagedOutput(const std::string& outputFile, bool inPlace)
     : outputFile_(outputFile), writePath_(outputFile)
 {
     const std::string name = fs::path(outputFile).filename().string();
     if (inPlace || name.empty() || name == "." || name == "..")
+        return;
+    // A device or a pipe (also through a link, as to /dev/full) takes the
+    // bytes itself: a staged file moved over it would replace it.
+    std::error_code error;
+    if (fs::is_other(fs::status(outputFile, error)))
         return;
     std::string pattern = (DirectoryOf(outputFile) / ("." + name + ".sorvane-XXXXXX")).string();
     if (mkdtemp(&pattern[0]) == nullptr)
@@ -37,7 +48,7 @@ StagedOutput::~StagedOutput()
             fs::remove(file, error);
 }
 
-std::string StagedOutput::Commit()
+std::string StagedOutput::Commit(const std::string& inputFile)
 {
     committed_ = true;
     if (directory_.empty())
@@ -52,6 +63,9 @@ std::string StagedOutput::Commit()
         return "cannot list the written files: " + error.message();
     // The header last, so that it never names data that are not yet there.
     names.push_back(outputName);
+    for (const std::string& name : names)
+        if (IsSameFile((DirectoryOf(outputFile_) / name).string(), inputFile))
+            return "the written " + name + " would replace the input " + inputFile;
     for (const std::string& name : names)
     {
         fs::rename(fs::path(directory_) / name, DirectoryOf(outputFile_) / name, error);

@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+// Whether `output` exists and is the same file as `input`: device and inode
+// agree, so links and other spellings of a path count.
+bool IsSameFile(const std::string& output, const std::string& input);
+
 class StagedOutput
 {
   public:
@@ -32,8 +36,9 @@ class StagedOutput
     void RemoveUnlessCommitted(const std::vector<std::string>& files) { inPlaceFiles_ = files; }
 
     // Moves every file written into the output's directory, the output's own
-    // file last. An empty string, or the reason it failed.
-    std::string Commit();
+    // file last, unless one of them would replace `inputFile` (then none
+    // moves). An empty string, or the reason it failed.
+    std::string Commit(const std::string& inputFile);
 
   private:
     std::string outputFile_;

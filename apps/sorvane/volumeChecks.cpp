@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -288,6 +289,13 @@ std::optional<StoredVoxels> LocateMetaImageVoxels(itk::MetaImageIO& io, const st
     // for inline data); -1 puts them at the end of it.
     const int headerSize = meta->HeaderSize();
     const Count start = headerSize > 0 ? static_cast<Count>(headerSize) : (inline_ ? scan.dataStart : 0);
+    if (inline_ && start < scan.dataStart)
+    {
+        voxels.problem = "HeaderSize = " + std::to_string(headerSize) +
+                         " puts the inline voxel data inside the header, which ends at byte " +
+                         std::to_string(scan.dataStart);
+        return voxels;
+    }
     if (meta->CompressedData())
     {
         if (headerSize == -1)
@@ -315,6 +323,27 @@ std::optional<StoredVoxels> LocateMetaImageVoxels(itk::MetaImageIO& io, const st
     return voxels;
 }
 
+// Why the library cannot read the voxels at the header's vox_offset, if it
+// cannot: it moves an offset inside a single file's header to the header's
+// end, and keeps the offset in an int. dataBytes: the size of an
+// uncompressed data file, else kUnbounded.
+std::string CheckNiftiOffset(float voxOffset, bool singleFile, Count dataBytes)
+{
+    std::ostringstream shown;
+    shown << "vox_offset = " << voxOffset;
+    const int headerEnd = singleFile ? static_cast<int>(sizeof(nifti_1_header)) : 0;
+    if (!std::isfinite(voxOffset))
+        return shown.str() + " is not a finite number";
+    if (voxOffset < static_cast<float>(headerEnd))
+        return shown.str() + (singleFile ? " lies before the end of the " + std::to_string(headerEnd) + "-byte header"
+                                         : std::string(" is negative"));
+    if (dataBytes != kUnbounded && voxOffset > static_cast<float>(dataBytes))
+        return shown.str() + " lies beyond the end of the " + std::to_string(dataBytes) + "-byte data file";
+    if (voxOffset >= 2147483648.0f)
+        return shown.str() + " is more than the 2147483647 bytes the image library can skip";
+    return "";
+}
+
 std::optional<StoredVoxels> LocateNiftiVoxels(const std::string& fileName)
 {
     if (EndsWith(fileName, ".nia")) // header and data as text
@@ -322,19 +351,29 @@ std::optional<StoredVoxels> LocateNiftiVoxels(const std::string& fileName)
     nifti_image* image = nifti_image_read(fileName.c_str(), 0);
     if (image == nullptr)
         return std::nullopt;
+    int swapped = 0;
+    nifti_1_header* header = nifti_read_header(fileName.c_str(), &swapped, 0);
     std::optional<StoredVoxels> voxels;
     // The library reads the voxels from the file that nifti_findimgname
     // names, which for "x.nii.gz" is "x.nii" when that exists.
     char* dataFile = nifti_findimgname(fileName.c_str(), image->nifti_type);
-    if (dataFile != nullptr && image->iname_offset >= 0)
+    if (dataFile != nullptr && header != nullptr)
     {
         voxels.emplace();
         voxels->file = dataFile;
-        voxels->skip = static_cast<Count>(image->iname_offset);
         if (IsGzipFile(voxels->file))
             voxels->encoding = StoredVoxels::Encoding::Compressed;
+        std::error_code error;
+        const Count dataBytes = voxels->encoding == StoredVoxels::Encoding::Raw
+                                    ? std::filesystem::file_size(voxels->file, error)
+                                    : kUnbounded;
+        voxels->problem = CheckNiftiOffset(header->vox_offset, image->nifti_type == NIFTI_FTYPE_NIFTI1_1,
+                                           error ? kUnbounded : dataBytes);
+        if (voxels->problem.empty())
+            voxels->skip = static_cast<Count>(header->vox_offset);
     }
     std::free(dataFile);
+    std::free(header);
     nifti_image_free(image);
     return voxels;
 }
@@ -373,6 +412,38 @@ std::optional<StoredVoxels> LocateMrcVoxels(itk::ImageIOBase& io, const std::str
     voxels.skip = 1024 + static_cast<Count>(extended);
     return voxels;
 }
+
+} // namespace
+
+std::string CheckMrcHeader(const std::string& fileName)
+{
+    if (!EndsWith(fileName, ".mrc") && !EndsWith(fileName, ".rec"))
+        return "";
+    std::ifstream in(fileName, std::ios::binary);
+    unsigned char header[96];
+    in.read(reinterpret_cast<char*>(header), sizeof header);
+    if (in.gcount() != static_cast<std::streamsize>(sizeof header))
+        return "";
+    // The library takes the byte order in which the axis mapping (bytes 64
+    // to 75) reads 1 to 3.
+    for (bool bigEndian : {false, true})
+    {
+        bool mapped = true;
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            const std::uint32_t map = ReadUint32(header + 64 + 4 * axis, bigEndian);
+            mapped = mapped && map >= 1 && map <= 3;
+        }
+        const auto extended = static_cast<std::int32_t>(ReadUint32(header + 92, bigEndian));
+        if (mapped && extended < 0)
+            return "an extended header of " + std::to_string(extended) +
+                   " bytes puts the voxel data inside the 1024-byte header";
+    }
+    return "";
+}
+
+namespace
+{
 
 std::optional<StoredVoxels> LocateVoxels(itk::ImageIOBase& io, const std::string& fileName)
 {
@@ -504,9 +575,13 @@ std::string CheckStoredVoxels(itk::ImageIOBase& io, const std::string& fileName)
     if (voxels && !voxels->problem.empty())
         return voxels->problem;
     std::error_code error;
-    // A data file that is missing or no plain file is the library's to report.
-    if (!voxels || !std::filesystem::is_regular_file(voxels->file, error))
+    // A missing data file is the library's to report; from a directory it
+    // reads nothing, from a device whatever comes.
+    if (!voxels || !std::filesystem::exists(voxels->file, error))
         return "";
+    const std::string name = std::filesystem::path(voxels->file).filename().string();
+    if (!std::filesystem::is_regular_file(voxels->file, error))
+        return "the voxel data file " + voxels->file + " is not a regular file";
     const Count values = Times(io.GetImageSizeInPixels(), io.GetNumberOfComponents());
     const Count bytes = Times(values, io.GetComponentSize());
     Count have = 0;
@@ -519,7 +594,10 @@ std::string CheckStoredVoxels(itk::ImageIOBase& io, const std::string& fileName)
         const Count size = std::filesystem::file_size(voxels->file, error);
         if (error)
             return "";
-        have = size > voxels->skip ? size - voxels->skip : 0;
+        if (voxels->skip > size)
+            return "the voxel data begin at byte " + std::to_string(voxels->skip) + ", beyond the end of " + name +
+                   " (" + std::to_string(size) + " bytes)";
+        have = size - voxels->skip;
         break;
     }
     case StoredVoxels::Encoding::Compressed:
@@ -538,7 +616,6 @@ std::string CheckStoredVoxels(itk::ImageIOBase& io, const std::string& fileName)
     }
     if (have >= need)
         return "";
-    const std::string name = std::filesystem::path(voxels->file).filename().string();
     if (need == kUnbounded)
         return "the header declares more voxel data than a file can hold";
     return "voxel data truncated: " + name + " holds " + std::to_string(have) + " of the " + std::to_string(need) +

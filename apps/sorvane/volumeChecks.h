@@ -2,8 +2,9 @@
 #define SORVANE_VOLUMECHECKS_H
 
 // Checks of a volume file that the image library leaves out: it hangs on some
-// broken MetaImage headers, allocates whatever a header declares and reads
-// truncated voxel data as if it were complete. Each check returns an empty
+// broken MetaImage headers, crashes on some MRC headers, allocates whatever a
+// header declares and reads truncated or misplaced voxel data as if they were
+// complete. Each check returns an empty
 // string when the file passes, else the reason in one line (without the file
 // name, which the caller puts in front).
 
@@ -28,12 +29,18 @@ constexpr unsigned long long kMaxVoxelCount = 1ULL << 31;
 // Keys that are missing are left to the library. Other names pass.
 std::string CheckMetaImageHeader(const std::string& fileName);
 
+// For a name ending ".mrc" or ".rec", refuses a negative extended-header
+// size, on which the library's reader crashes. Other names pass.
+std::string CheckMrcHeader(const std::string& fileName);
+
 // After the library has read the image information of `fileName` into `io`:
 // refuses an image with no axis, an axis of no voxel, more than one volume of
 // at most three dimensions (axes beyond the third must be of size 1), or more
 // than kMaxVoxelCount voxels; and, where the voxel data lie in a file we can
 // locate (MetaImage data files and inline data, NIfTI and Analyze, VTK
-// structured points, GIPL, MRC), refuses data that end before the bytes (or,
+// structured points, GIPL, MRC), refuses a data file that exists but is no
+// regular file, an offset of the data that is not finite, lies inside the
+// header or beyond the end of the file, data that end before the bytes (or,
 // for text, the numbers) that the header declares, and inline compressed
 // MetaImage data without a CompressedDataSize, which the library fails to
 // decompress without a word. Compressed data (gzip, zlib) are counted as they

@@ -24,6 +24,8 @@ template <class ImageType>
 typename ImageType::Pointer ReadCheckedVolume(const std::string& fileName, std::string& problem)
 {
     problem = CheckMetaImageHeader(fileName);
+    if (problem.empty())
+        problem = CheckMrcHeader(fileName);
     if (!problem.empty())
         return nullptr;
     auto reader = itk::ImageFileReader<ImageType>::New();
@@ -43,6 +45,12 @@ template <class Voxel> int Convert(const std::string& inputFile, const std::stri
     using ImageType = itk::Image<Voxel, 3>;
     try
     {
+        if (IsSameFile(outputFile, inputFile))
+        {
+            std::cerr << "the output " << outputFile << " is the same file as the input " << inputFile
+                      << ", which it would overwrite" << std::endl;
+            return 1;
+        }
         std::string problem;
         typename ImageType::Pointer image = ReadCheckedVolume<ImageType>(inputFile, problem);
         if (!image)
@@ -81,12 +89,22 @@ template <class Voxel> int Convert(const std::string& inputFile, const std::stri
         // (As "./" + name: the Stimulate reader looks for the data file of a
         // header named without a directory in the root directory.)
         const std::filesystem::path written(writePath);
-        if (!ReadCheckedVolume<ImageType>(written.has_parent_path() ? writePath : "./" + writePath, problem))
+        bool readBack = false;
+        try
+        {
+            readBack = ReadCheckedVolume<ImageType>(written.has_parent_path() ? writePath : "./" + writePath,
+                                                    problem) != nullptr;
+        }
+        catch (const itk::ExceptionObject&)
+        {
+            problem = "the image library cannot read it back"; // its own text lists every reader it tried
+        }
+        if (!readBack)
         {
             std::cerr << outputFile << ": not written completely: " << problem << std::endl;
             return 1;
         }
-        problem = output.Commit();
+        problem = output.Commit(inputFile);
         if (!problem.empty())
         {
             std::cerr << outputFile << ": " << problem << std::endl;

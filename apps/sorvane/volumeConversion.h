@@ -17,9 +17,11 @@ bool IsVoxelType(const std::string& name);
 // description on the error stream and returns 1; an input that the checks of
 // volumeChecks.h refuse gives one line, the input's name, ": " and the
 // reason, and 1; an output the library did not create gives "Can not create
-// file :" and the name, and 1. The output is written beside its place
-// (StagedOutput), read back through the same checks and only then moved into
-// place, so that a failure leaves no output behind.
+// file :" and the name, and 1; an output that is the input file, or whose
+// written files would replace it, one line naming both, and 1. The output
+// is written beside its place (StagedOutput), read back through the same
+// checks and only then moved into place, so that a failure leaves no output
+// behind.
 int ConvertVolume(const std::string& voxelType, const std::string& inputFile, const std::string& outputFile);
 
 #endif

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <string>
 
 #include <newmat.h>
 #include <vtkMatrix4x4.h>
@@ -20,8 +21,17 @@ using namespace ZRN;
 int main(int argc, char** argv)
 {
     ParseTesketCommandLine(argc, argv);
+    const std::string clash = FindOutputOverInput({argv[5]}, {argv + 1, argv + 5});
+    if (!clash.empty())
+    {
+        std::cerr << clash << std::endl;
+        std::exit(1);
+    }
 
-    const NEWMAT::Matrix mat = MISCMATHS::read_ascii_matrix(argv[2]);
+    bool unreadable = false;
+    const NEWMAT::Matrix mat = MISCMATHS::read_ascii_matrix(argv[2], &unreadable);
+    if (unreadable) // the reader has said why
+        std::exit(1);
     if (mat.Nrows() < 4 || mat.Ncols() < 4)
     {
         std::cerr << "The matrix file " << argv[2] << " holds a " << mat.Nrows() << " x " << mat.Ncols()

@@ -1,5 +1,7 @@
 #include "polydataTransform.h"
 
+#include <fstream>
+
 #include <vtkAlgorithm.h>
 #include <vtkDataWriter.h>
 #include <vtkNew.h>
@@ -7,6 +9,8 @@
 #include <vtkPolyDataWriter.h>
 #include <vtkTransform.h>
 #include <vtkTransformPolyDataFilter.h>
+
+#include "velmorCommon.h"
 
 namespace
 {
@@ -59,6 +63,20 @@ bool WriteBinaryPolyData(vtkPolyData* polyData, const std::string& fileName)
     writer->SetInputData(polyData);
     writer->SetFileVersion(vtkDataWriter::VTK_LEGACY_READER_VERSION_4_2);
     writer->SetFileTypeToBinary();
-    writer->SetFileName(fileName.c_str());
-    return writer->Write() == 1 && writer->GetErrorCode() == 0;
+    // Written in memory first: on a failed write VTK's writer unlinks the
+    // output's name, even when it is a link or a device.
+    writer->WriteToOutputStringOn();
+    if (writer->Write() != 1 || writer->GetErrorCode() != 0)
+        return false;
+    std::ofstream out(fileName, std::ios::out | std::ios::trunc | std::ios::binary);
+    if (!out)
+        return false;
+    out.write(writer->GetOutputString(), static_cast<std::streamsize>(writer->GetOutputStringLength()));
+    out.close();
+    if (out.fail())
+    {
+        ZRN::DiscardFailedOutput(fileName);
+        return false;
+    }
+    return true;
 }

@@ -23,7 +23,8 @@ vtkSmartPointer<vtkPolyData> MovePolyData(vtkPolyData* input, vtkMatrix4x4* matr
                                           const ZRN::Vector3D<float>& offsetRef);
 
 // Writes binary legacy polydata in the classic (version 4.2) layout that the
-// fibre reader reads. False when VTK reports a failure.
+// fibre reader reads. False when VTK reports a failure or the file cannot be
+// created or written; a file not written completely is removed.
 bool WriteBinaryPolyData(vtkPolyData* polyData, const std::string& fileName);
 
 #endif

@@ -26,8 +26,10 @@ bool ReadNumber(const std::string& word, double& number)
 
 } // namespace
 
-NEWMAT::Matrix read_ascii_matrix(const std::string& fileName)
+NEWMAT::Matrix read_ascii_matrix(const std::string& fileName, bool* unreadable)
 {
+    if (unreadable != nullptr)
+        *unreadable = true;
     std::ifstream in(fileName);
     if (!in.is_open())
     {
@@ -68,6 +70,8 @@ NEWMAT::Matrix read_ascii_matrix(const std::string& fileName)
         std::cerr << "Could not read matrix file " << fileName << std::endl;
         return NEWMAT::Matrix();
     }
+    if (unreadable != nullptr)
+        *unreadable = false;
     if (rows.empty())
         return NEWMAT::Matrix();
 

@@ -60,6 +60,12 @@ bool BaseOption::take(const std::string& valueWord)
     return true;
 }
 
+void BaseOption::unset()
+{
+    reset_value();
+    set_ = false;
+}
+
 template <> bool Option<bool>::set_value(const std::string&)
 {
     value_ = !default_;
@@ -91,6 +97,12 @@ OptionParser::OptionParser(const std::string& title, const std::string& example)
 }
 
 void OptionParser::add(BaseOption& option) { options_.push_back(&option); }
+
+void OptionParser::unset_all() const
+{
+    for (BaseOption* option : options_)
+        option->unset();
+}
 
 BaseOption* OptionParser::find(const std::string& word) const
 {

@@ -56,9 +56,12 @@ class BaseOption
     // Takes the option as given with `valueWord` (ignored when no value
     // follows the key); false when the value does not convert.
     bool take(const std::string& valueWord);
+    // Back to the default, as not given.
+    void unset();
 
   protected:
     virtual bool set_value(const std::string& valueWord) = 0;
+    virtual void reset_value() = 0;
 
   private:
     std::string key_;
@@ -87,6 +90,7 @@ template <class T> class Option : public BaseOption
 
   protected:
     bool set_value(const std::string& valueWord) override;
+    void reset_value() override { value_ = default_; }
 
   private:
     T default_;
@@ -111,6 +115,9 @@ class OptionParser
     // missing value or a value that does not convert. Returns the index of
     // the first word not read.
     int parse_command_line(int argc, char** argv, int skip = 0);
+
+    // Every registered option back to its default, as not given.
+    void unset_all() const;
 
     // The usage text on the error stream.
     void usage() const;

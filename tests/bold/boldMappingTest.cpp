@@ -17,9 +17,9 @@ namespace
 {
 
 using namespace ZRN;
-using bold_test::Point;
-using bold_test::SetVoxelSeries;
-using bold_test::Triangle;
+using zrn_test::Point;
+using zrn_test::SetVoxelSeries;
+using zrn_test::Triangle;
 using testing::internal::CaptureStderr;
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStderr;
@@ -51,7 +51,7 @@ void WriteSeriesFile(const NEWIMAGE::volume4D<float>& bolds, const std::string& 
 // round(p + 1); segmentation voxels of 1 and BOLD voxels of 2 put segmentation
 // voxel i in BOLD voxel trunc(i / 2 + 0.5). Grey matter: (1, 1, 3), on fibre 0
 // at z = 2, and (4, 3, 3), beside the normal of vertex 3.
-class MappingTest : public joint_test::TempDirTest
+class MappingTest : public zrn_test::TempDirTest
 {
   protected:
     void SetUp() override
@@ -61,9 +61,9 @@ class MappingTest : public joint_test::TempDirTest
         const std::vector<Point> points = {{0, 0, 0},  {2, 0, 0},  {0, 2, 0},  {2, 2, 0},
                                            {5, 5, 5},  {20, 20, 20}, {21, 20, 20}, {20, 21, 20}};
         const std::vector<Triangle> triangles = {{0, 1, 2}, {1, 3, 2}, {5, 6, 7}};
-        surfaceFile = Write("surface.vtk", joint_test::SurfaceText(points, triangles, {-1, -1, 1, 1, 1, 0, -1, 1}));
+        surfaceFile = Write("surface.vtk", zrn_test::SurfaceText(points, triangles, {-1, -1, 1, 1, 1, 0, -1, 1}));
         fiberFile = Write("fibers.vtk",
-                          joint_test::FiberTextFromPolylines(
+                          zrn_test::FiberTextFromPolylines(
                               {{{0.4f, 0.4f, -1}, {0.4f, 0.4f, 1}, {0.4f, 0.4f, 2}, {0.4f, 0.4f, 3}},
                                {{0.4f, 0.4f, -3}, {0.4f, 0.4f, -2}, {0.4f, 0.4f, -1}, {0.4f, 0.4f, 1},
                                 {0.4f, 0.4f, 2}, {0.4f, 0.4f, 3}}}));
@@ -71,7 +71,7 @@ class MappingTest : public joint_test::TempDirTest
         seg.setdims(1, 1, 1);
         seg(1, 1, 3) = 1;
         seg(4, 3, 3) = 1;
-        bolds = bold_test::Series(4, 2.0f, 4);
+        bolds = zrn_test::Series(4, 2.0f, 4);
         SetVoxelSeries(bolds, 1, 1, 2, {5, 1, 2, 4}); // centred: 2 -2 -1 1
         SetVoxelSeries(bolds, 1, 1, 1, {7, 7, 7, 9}); // centred: -0.5 -0.5 -0.5 1.5; no grey matter
         SetVoxelSeries(bolds, 2, 2, 2, {1, 3, 5, 7}); // centred: -3 -1 1 3
@@ -147,7 +147,7 @@ TEST_F(MappingTest, FailedSearchesAndEmptyRoutesInTheStatistics)
 
     // No fibre crosses: no vertex takes the fibre route, whose ratio is 0 / 0;
     // along the normals vertices 0 and 3 find grey matter.
-    CFibers apart(Write("apart.vtk", joint_test::FiberTextFromPolylines({{{30, 30, 30}, {31, 31, 31}}})));
+    CFibers apart(Write("apart.vtk", zrn_test::FiberTextFromPolylines({{{30, 30, 30}, {31, 31, 31}}})));
     CJointModel normalOnly(surface, apart, bolds, seg);
     normalOnly.SetOffSet(-1, -1, -1);
     volatile float zero = 0;
@@ -220,7 +220,7 @@ TEST_F(MappingTest, LastStageSkipsFrameTwoAndReadsMissingFramesAsZero)
 {
     for (int frames : {3, 4}) {
         for (int frame : {1, 2, 3}) {
-            bolds = bold_test::Series(4, 2.0f, frames);
+            bolds = zrn_test::Series(4, 2.0f, frames);
             if (frame < frames) bolds(3, 3, 3, frame) = 5;
             auto model = Model();
             Series series(1, 7.0f);

@@ -7,11 +7,8 @@
 #include "jointTestSupport.h"
 #include "newimage/newimage.h"
 
-namespace bold_test
+namespace zrn_test
 {
-
-using joint_test::Point;
-using joint_test::Triangle;
 
 // A BOLD series of the given grid, voxel size and frame count, all 0.
 inline NEWIMAGE::volume4D<float> Series(int n, float voxelSize, int frames)
@@ -26,6 +23,6 @@ inline void SetVoxelSeries(NEWIMAGE::volume4D<float>& bolds, int x, int y, int z
     for (std::size_t t = 0; t < values.size(); ++t) bolds(x, y, z, static_cast<int>(t)) = values[t];
 }
 
-} // namespace bold_test
+} // namespace zrn_test
 
 #endif

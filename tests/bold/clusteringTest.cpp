@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "boldSupport.h"
+#include "support/fullFileSystem.h"
 #include "fibers.h"
 #include "jointModel.h"
 #include "triSurface.h"
@@ -20,8 +21,8 @@ namespace
 {
 
 using namespace ZRN;
-using bold_test::Point;
-using bold_test::Triangle;
+using zrn_test::Point;
+using zrn_test::Triangle;
 using testing::internal::CaptureStderr;
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStderr;
@@ -48,24 +49,19 @@ Series Mix(float a, const Series& x, float b, const Series& y)
 // 5: 0 1 6 | 6: 5 1 2 7 | 7: 6 2 3 8 | 8: 7 3 4 9 | 9: 8 4
 // Vertices 0 to 4 are gyral, 5 to 9 sulcal. A BOLD series of four frames
 // sets the analysis window to 0..4; all vertex series start as zeros.
-class ClusteringTest : public joint_test::TempDirTest
+class ClusteringTest : public zrn_test::TempDirTest
 {
   protected:
     void SetUp() override
     {
         TempDirTest::SetUp();
         std::vector<Point> lattice;
-        for (int j = 0; j < 2; ++j)
-            for (int i = 0; i < 5; ++i) lattice.push_back({float(i), float(j), 0});
         std::vector<Triangle> triangles;
-        for (int i = 0; i < 4; ++i) {
-            triangles.push_back({i, i + 1, i + 5});
-            triangles.push_back({i + 5, i + 1, i + 6});
-        }
+        zrn_test::TwoRowStrip(lattice, triangles);
         surfaceFile =
-            Write("strip.vtk", joint_test::SurfaceText(lattice, triangles, {-1, -1, -1, -1, -1, 1, 1, 1, 1, 1}));
-        bareSurfaceFile = Write("bare.vtk", joint_test::SurfaceText(lattice, triangles));
-        fiberFile = Write("fibers.vtk", joint_test::FiberTextFromPolylines({{{9, 9, 9}, {9, 9, 10}}}));
+            Write("strip.vtk", zrn_test::SurfaceText(lattice, triangles, {-1, -1, -1, -1, -1, 1, 1, 1, 1, 1}));
+        bareSurfaceFile = Write("bare.vtk", zrn_test::SurfaceText(lattice, triangles));
+        fiberFile = Write("fibers.vtk", zrn_test::FiberTextFromPolylines({{{9, 9, 9}, {9, 9, 10}}}));
         model = Build(surfaceFile);
     }
 
@@ -73,7 +69,7 @@ class ClusteringTest : public joint_test::TempDirTest
     {
         CTriSurface surface(surfaceName);
         CFibers fibers(fiberFile);
-        NEWIMAGE::volume4D<float> bolds = bold_test::Series(1, 1, 4);
+        NEWIMAGE::volume4D<float> bolds = zrn_test::Series(1, 1, 4);
         NEWIMAGE::volume<float> seg(1, 1, 1);
         auto built = std::make_unique<CJointModel>(surface, fibers, bolds, seg);
         for (int v = 0; v < built->GetNumSurfacePoints(); ++v) built->GetVertexTimeSeris(v) = Series(4, 0.0f);
@@ -124,7 +120,7 @@ TEST_F(ClusteringTest, ModesSelectVertexClasses)
 
 TEST_F(ClusteringTest, GyralCorrectionMarksTheListedTriangles)
 {
-    model = Build(Write("folded.vtk", joint_test::SurfaceText({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {2, 2, 0}},
+    model = Build(Write("folded.vtk", zrn_test::SurfaceText({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {2, 2, 0}},
                                                               {{0, 1, 2}, {1, 3, 2}}, {1, 1, 1, 0, 0})));
     EXPECT_EQ(model->GetNumSurfaceSulciPoints(), 5);
     // Triangle 1 = (1, 3, 2); the read stops at the first token that is no integer.
@@ -445,6 +441,39 @@ TEST_F(ColoringTest, UnwritableSizeFileStillColours)
                                    "I will select only the top  255 clusters.\n"
                                    "Not enough clusters. I will select all of the clusters; \n"
                                    "Warning: can not write the cluster size file allClusterSize.txt\n");
+    EXPECT_EQ(Color(0), Vector3D<float>(1, 0, 0));
+    EXPECT_EQ(Color(6), Vector3D<float>(0, 1, 0));
+}
+
+// A size file that opens but cannot take its lines: the same warning, no
+// file left behind, and the colouring goes on.
+TEST_F(ColoringTest, SizeFileThatCannotBeWrittenIsWarnedAboutAndRemoved)
+{
+    Clusters({5, 6, 7});
+    const std::string warning = "Warning: can not write the cluster size file allClusterSize.txt\n";
+    {
+        SCOPED_TRACE("a link to /dev/full");
+        SetLabels({1, 1, 1, 1, 1, 0, 3, 3, 3, 3});
+        zrn_test::LinkFile("/dev/full", Path("allClusterSize.txt"), zrn_test::LinkKind::Symbolic);
+        CaptureStderr();
+        model->ColoringTopClusters(2);
+        EXPECT_EQ(GetCapturedStderr(), warning);
+        EXPECT_EQ(zrn_test::LinkTarget(Path("allClusterSize.txt")), "/dev/full");
+        EXPECT_EQ(Color(0), Vector3D<float>(1, 0, 0));
+        EXPECT_EQ(Color(6), Vector3D<float>(0, 1, 0));
+    }
+    ASSERT_EQ(mkdir(Path("full").c_str(), 0755), 0);
+    zrn_test::FullFileSystem full(Path("full"));
+    if (!full.Mounted())
+        GTEST_SKIP() << "no tmpfs can be mounted here (mounting needs root)";
+    SCOPED_TRACE("a full file system");
+    SetLabels({3, 3, 3, 3, 3, 0, 1, 1, 1, 1});
+    ASSERT_EQ(chdir(Path("full").c_str()), 0);
+    CaptureStderr();
+    model->ColoringTopClusters(2);
+    EXPECT_EQ(GetCapturedStderr(), warning);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    EXPECT_EQ(full.Files(), std::vector<std::string>{});
     EXPECT_EQ(Color(0), Vector3D<float>(1, 0, 0));
     EXPECT_EQ(Color(6), Vector3D<float>(0, 1, 0));
 }

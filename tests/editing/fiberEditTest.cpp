@@ -3,19 +3,24 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <list>
+#include <set>
 #include <sstream>
 
 #include "fibers.h"
 #include "modelsTestSupport.h"
+#include "support/childRun.h"
+#include "support/tempDir.h"
 
 using ZRN::CFibers;
 using ZRN::PointCoordType;
-using ZrnTest::ChildResult;
-using ZrnTest::FibersOf;
-using ZrnTest::RunInChild;
-using ZrnTest::TempDir;
-using ZrnTest::WriteFile;
+using zrn_test::ChildResult;
+using zrn_test::FibersOf;
+using zrn_test::RunInChild;
+using zrn_test::TempDir;
+using zrn_test::WriteFile;
 
 namespace
 {
@@ -303,6 +308,57 @@ TEST_F(FiberEditTest, LineColoursAreSizedOnFirstUse)
     const ChildResult pastEnd = RunInChild([&] { fibers.SetLineColor(7, red); });
     EXPECT_EQ(pastEnd.exitCode, 1);
     EXPECT_EQ(pastEnd.err, "Wrong fiber id: 7 (7 line colours held)\n");
+}
+
+// Users that remember what they computed from a set (the trace map) rely on
+// the revision: every edit takes one never seen before, and reading, saving,
+// labels, line colours and reversals through GetFiber keep it.
+TEST_F(FiberEditTest, RevisionMovesWithEveryEditAndOnlyThen)
+{
+    const std::string path = Write("set.vtk", FiberSetText({10, 2, 7, 6, 5}, LabelBlock(5, "3 1 4 1 5")));
+    CFibers fibers(path);
+    std::set<unsigned long long> seen = {fibers.GetRevision()};
+    const CFibers copy(fibers);
+    EXPECT_TRUE(seen.insert(copy.GetRevision()).second) << "a copy";
+
+    const unsigned long long revision = fibers.GetRevision();
+    PointCoordType grey(0.5f, 0.5f, 0.5f);
+    std::list<int> some = {3, 1};
+    fibers.GetFiber(2);
+    fibers.GetPointCoords(4);
+    fibers.GetResolution();
+    std::reverse(fibers.GetFiber(0).begin(), fibers.GetFiber(0).end());
+    fibers.ReadFiberLabel("fiberLabel");
+    fibers.SetFiberLabel(1, 6);
+    fibers.NeedLineColor();
+    fibers.SetLineColor(2, grey);
+    fibers.IsSwapNeeded(false);
+    fibers.SaveAllFibers(Path("all.vtk"), false); // recomputes the byte colours
+    fibers.SaveFibers(some, Path("some.vtk"), true);
+    EXPECT_EQ(fibers.GetRevision(), revision);
+
+    const CFibers other(path);
+    const unsigned long long otherRevision = other.GetRevision();
+    EXPECT_TRUE(seen.insert(otherRevision).second) << "another set";
+    const std::vector<std::pair<const char*, std::function<void()>>> edits = {
+        {"SetPointCoords", [&] { fibers.SetPointCoords(4, grey); }},
+        {"Translate", [&] { fibers.Translate(1, 0, 0); }},
+        {"ShortenFibers", [&] { fibers.ShortenFibers(1); }},
+        {"SwapEndians", [&] { fibers.SwapEndians(); }},
+        {"SwapEndians back", [&] { fibers.SwapEndians(); }},
+        {"ResamplePoints", [&] { fibers.ResamplePoints(2); }},
+        {"ResampleLines", [&] { fibers.ResampleLines(2); }},
+        {"RemoveShortFibers", [&] { fibers.RemoveShortFibers(1); }},
+        {"assignment", [&] { fibers = other; }},
+    };
+    for (const auto& edit : edits)
+    {
+        ::testing::internal::CaptureStdout();
+        edit.second();
+        ::testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(seen.insert(fibers.GetRevision()).second) << edit.first;
+    }
+    EXPECT_EQ(other.GetRevision(), otherRevision) << "the source of an assignment";
 }
 
 TEST_F(FiberEditTest, PreconditionsEndWithAMessage)

@@ -8,29 +8,19 @@
 #include <sstream>
 
 #include "modelsTestSupport.h"
+#include "support/childRun.h"
+#include "support/tempDir.h"
 #include "triSurface.h"
 
 using ZRN::CTriSurface;
 using ZRN::VectorType;
-using ZrnTest::ChildResult;
-using ZrnTest::RunInChild;
-using ZrnTest::TempDir;
-using ZrnTest::WriteFile;
+using zrn_test::ChildResult;
+using zrn_test::RunInChild;
+using zrn_test::MeshText;
+using zrn_test::TempDirTest;
 
 namespace
 {
-
-std::string SurfaceText(const std::vector<VectorType>& points, const std::vector<std::vector<int>>& cells)
-{
-    std::ostringstream text;
-    text << "# vtk DataFile Version 3.0\nmesh\nASCII\nDATASET POLYDATA\nPOINTS " << points.size() << " float\n";
-    for (const VectorType& p : points)
-        text << p.x << " " << p.y << " " << p.z << "\n";
-    text << "POLYGONS " << cells.size() << " " << 4 * cells.size() << "\n";
-    for (const auto& c : cells)
-        text << "3 " << c[0] << " " << c[1] << " " << c[2] << "\n";
-    return text.str();
-}
 
 // A grid of columns x rows vertices (id = columns * row + column), each square
 // split into (a, b, e) and (a, e, d): vertex (c, r) touches (c +- 1, r),
@@ -49,7 +39,7 @@ std::string GridText(int columns, int rows)
             cells.push_back({a, b, e});
             cells.push_back({a, e, d});
         }
-    return SurfaceText(points, cells);
+    return MeshText(points, cells);
 }
 
 // The 3 x 3 grid's neighbour lists, in first-met order:
@@ -62,19 +52,13 @@ std::string GridText(int columns, int rows)
 // triangles 3, 1 and 4; triangle 4 = (5, 2, 0) has 5, 7 and 0.
 std::string OctahedronText()
 {
-    return SurfaceText({{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}},
-                       {{4, 0, 2}, {4, 2, 1}, {4, 1, 3}, {4, 3, 0}, {5, 2, 0}, {5, 1, 2}, {5, 3, 1}, {5, 0, 3}});
+    return MeshText({{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}},
+                    {{4, 0, 2}, {4, 2, 1}, {4, 1, 3}, {4, 3, 0}, {5, 2, 0}, {5, 1, 2}, {5, 3, 1}, {5, 0, 3}});
 }
 
-class SurfaceLabelTest : public ::testing::Test
+class SurfaceLabelTest : public TempDirTest
 {
   protected:
-    TempDir dir;
-    std::string Write(const std::string& name, const std::string& content)
-    {
-        WriteFile(dir.Path(name), content);
-        return dir.Path(name);
-    }
     std::string Grid(int columns = 3, int rows = 3)
     {
         return Write("grid" + std::to_string(columns) + "x" + std::to_string(rows) + ".vtk", GridText(columns, rows));
@@ -450,8 +434,8 @@ TEST_F(SurfaceLabelTest, VertexWithoutNeighbours)
 {
     // Vertex 4 belongs to no triangle: averaging keeps its value, voting
     // gives it the lower bound.
-    CTriSurface surface(Write("loose.vtk", SurfaceText({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {5, 5, 5}},
-                                                       {{0, 1, 2}, {2, 1, 3}})));
+    CTriSurface surface(Write("loose.vtk", MeshText({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {5, 5, 5}},
+                                                    {{0, 1, 2}, {2, 1, 3}})));
     surface.BuildNeighbors();
     std::vector<float> pattern = {1, 2, 3, 4, 7};
     testing::internal::CaptureStdout();

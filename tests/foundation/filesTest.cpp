@@ -1,4 +1,5 @@
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -6,16 +7,17 @@
 
 #include <gtest/gtest.h>
 
-#include "testSupport.h"
+#include "support/streams.h"
+#include "support/tempDir.h"
 #include "velmorCommon.h"
 
-using foundation_test::Exactly;
-using foundation_test::OnlyErrorStream;
+using zrn_test::Exactly;
+using zrn_test::OnlyErrorStream;
 
 // Called as the programs call them: from outside the namespace.
 using namespace ZRN;
 
-class Files : public foundation_test::TempDirTest
+class Files : public zrn_test::TempDirTest
 {
 };
 using FilesDeathTest = Files;
@@ -74,6 +76,20 @@ TEST_F(FilesDeathTest, DirectoryIsAnOpenFailureNotAnEmptyFile)
     EXPECT_EXIT({ OnlyErrorStream(); ReadIntMatrix(dir, mat); }, ::testing::ExitedWithCode(1), message);
     EXPECT_EXIT({ OnlyErrorStream(); ReadNameList(dir, names); }, ::testing::ExitedWithCode(1), message);
     EXPECT_EXIT({ OnlyErrorStream(); SaveNameList(dir, names); }, ::testing::ExitedWithCode(1), message);
+}
+
+TEST_F(Files, AnOutputOverAnInputIsNamedWithTheFirstNameOfThatInput)
+{
+    const std::string matrix = Write("m.txt", "1 2\n");
+    const std::string list = Write("list.txt", "a b\n");
+    ASSERT_EQ(symlink("m.txt", Path("link.txt").c_str()), 0);
+    const std::string dotted = Path("./m.txt");
+    // Outputs that do not exist, or are other files, are no inputs.
+    EXPECT_EQ(FindOutputOverInput({Path("new.txt"), list}, {matrix, dotted}), "");
+    EXPECT_EQ(FindOutputOverInput({matrix}, {}), "");
+    EXPECT_EQ(FindOutputOverInput({Path("new.txt"), Path("link.txt")}, {list, dotted, matrix}),
+              "the output " + Path("link.txt") + " is the same file as the input " + dotted +
+                  ", which it would overwrite");
 }
 
 TEST_F(Files, ReadIntMatrixAppendsOneRowPerNonEmptyLine)

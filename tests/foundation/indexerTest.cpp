@@ -5,19 +5,20 @@
 #include <gtest/gtest.h>
 
 #include "indexer.h"
-#include "testSupport.h"
+#include "support/streams.h"
+#include "support/tempDir.h"
 #include "velmorCommon.h"
 
-using foundation_test::Exactly;
-using foundation_test::OnlyErrorStream;
-using foundation_test::OnlyStandardOutput;
+using zrn_test::Exactly;
+using zrn_test::OnlyErrorStream;
+using zrn_test::OnlyStandardOutput;
 using ZRN::CIndexer;
 using ZRN::Vector3D;
 
 typedef Vector3D<unsigned long> Cell;
 typedef Vector3D<float> Point;
 
-class Indexer : public foundation_test::TempDirTest
+class Indexer : public zrn_test::TempDirTest
 {
 protected:
     std::string Header(const std::string& sizes = "10 10 10", const std::string& spacing = "1 1 1",

@@ -2,14 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include "testSupport.h"
+#include "support/caseNames.h"
+#include "support/streams.h"
+#include "support/tempDir.h"
 #include "velmorCommon.h"
 
-using foundation_test::Exactly;
-using foundation_test::OnlyErrorStream;
+using zrn_test::Exactly;
+using zrn_test::OnlyErrorStream;
 using ZRN::Vector3D;
 
-class MetaImage : public foundation_test::TempDirTest
+class MetaImage : public zrn_test::TempDirTest
 {
 };
 using MetaImageDeathTest = MetaImage;
@@ -56,12 +58,18 @@ TEST_F(MetaImage, MetaInfoReadsNothing)
 
 struct BadHeader
 {
+    const char* name;
     const char* content;
     const char* key; // the reader to call: Offset, ElementSpacing or DimSize
     const char* problem;
 };
 
-class MetaImageBadHeaderDeathTest : public foundation_test::TempDirTest,
+void PrintTo(const BadHeader& bad, std::ostream* out)
+{
+    *out << bad.name;
+}
+
+class MetaImageBadHeaderDeathTest : public zrn_test::TempDirTest,
                                     public ::testing::WithParamInterface<BadHeader>
 {
 };
@@ -86,24 +94,28 @@ TEST_P(MetaImageBadHeaderDeathTest, EndsWithOneLineNamingKeyAndFile)
                 Exactly("MetaImage header " + header + ": key " + key + " " + bad.problem + "\n"));
 }
 
+const char* const kNeedsThreeNumbers = "needs three numbers after the key and '='";
+const char* const kBadSpacing = "has a spacing that is not finite and positive";
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, MetaImageBadHeaderDeathTest,
     ::testing::Values(
-        BadHeader{"DimSize = 10 10 10\nOffset = 0 0 0\n", "ElementSpacing", "is missing"},
-        BadHeader{"", "Offset", "is missing"},
-        BadHeader{"elementspacing = 1 1 1\n", "ElementSpacing", "is missing"},
-        BadHeader{"DimSize = -5 10 10\n", "DimSize", "has a count below 1"},
-        BadHeader{"DimSize = 10 0 10\n", "DimSize", "has a count below 1"},
-        BadHeader{"DimSize = 2048 2048 513\n", "DimSize", "gives more than 2147483648 cells"},
-        BadHeader{"DimSize = 1 1 4294967296\n", "DimSize", "gives more than 2147483648 cells"},
-        BadHeader{"DimSize = 99999999999999999999 1 1\n", "DimSize", "needs three numbers after the key and '='"},
-        BadHeader{"DimSize = 10 10\n", "DimSize", "needs three numbers after the key and '='"},
-        BadHeader{"DimSize = 10 2.5 10\n", "DimSize", "needs three numbers after the key and '='"},
-        BadHeader{"Offset=1.5 -2 3\n", "Offset", "needs three numbers after the key and '='"},
-        BadHeader{"Offset = 1 x 3\n", "Offset", "needs three numbers after the key and '='"},
-        BadHeader{"ElementSpacing = 1 0 1\n", "ElementSpacing", "has a spacing that is not finite and positive"},
-        BadHeader{"ElementSpacing = 1 1 -2\n", "ElementSpacing", "has a spacing that is not finite and positive"},
-        BadHeader{"ElementSpacing = 1 1 1e39\n", "ElementSpacing", "needs three numbers after the key and '='"}));
+        BadHeader{"MissingSpacing", "DimSize = 10 10 10\nOffset = 0 0 0\n", "ElementSpacing", "is missing"},
+        BadHeader{"EmptyHeader", "", "Offset", "is missing"},
+        BadHeader{"KeyInLowerCase", "elementspacing = 1 1 1\n", "ElementSpacing", "is missing"},
+        BadHeader{"NegativeCount", "DimSize = -5 10 10\n", "DimSize", "has a count below 1"},
+        BadHeader{"ZeroCount", "DimSize = 10 0 10\n", "DimSize", "has a count below 1"},
+        BadHeader{"TooManyCells", "DimSize = 2048 2048 513\n", "DimSize", "gives more than 2147483648 cells"},
+        BadHeader{"CountBeyond32Bits", "DimSize = 1 1 4294967296\n", "DimSize", "gives more than 2147483648 cells"},
+        BadHeader{"CountBeyond64Bits", "DimSize = 99999999999999999999 1 1\n", "DimSize", kNeedsThreeNumbers},
+        BadHeader{"TwoCounts", "DimSize = 10 10\n", "DimSize", kNeedsThreeNumbers},
+        BadHeader{"FractionalCount", "DimSize = 10 2.5 10\n", "DimSize", kNeedsThreeNumbers},
+        BadHeader{"NoSpaceAroundEquals", "Offset=1.5 -2 3\n", "Offset", kNeedsThreeNumbers},
+        BadHeader{"WordForANumber", "Offset = 1 x 3\n", "Offset", kNeedsThreeNumbers},
+        BadHeader{"ZeroSpacing", "ElementSpacing = 1 0 1\n", "ElementSpacing", kBadSpacing},
+        BadHeader{"NegativeSpacing", "ElementSpacing = 1 1 -2\n", "ElementSpacing", kBadSpacing},
+        BadHeader{"SpacingBeyondFloat", "ElementSpacing = 1 1 1e39\n", "ElementSpacing", kNeedsThreeNumbers}),
+    zrn_test::CaseName());
 
 TEST_F(MetaImage, LargestAcceptedGrid)
 {

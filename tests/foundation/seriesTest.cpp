@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "testSupport.h"
+#include "support/streams.h"
 #include "velmorCommon.h"
 
 // The series operators are used as the programs use them: from outside the
@@ -48,8 +48,8 @@ TEST(Series, L1Distance)
 TEST(SeriesDeathTest, L1DistanceOfDifferentLengthsEnds)
 {
     std::vector<float> a(144, 1.0f), b(143, 1.0f);
-    EXPECT_EXIT({ foundation_test::OnlyErrorStream(); L1Distance(a, b); }, ::testing::ExitedWithCode(1),
-                foundation_test::Exactly("length is not equal!\n"));
+    EXPECT_EXIT({ zrn_test::OnlyErrorStream(); L1Distance(a, b); }, ::testing::ExitedWithCode(1),
+                zrn_test::Exactly("length is not equal!\n"));
 }
 
 TEST(Series, CorrelationOfCentredSeries)

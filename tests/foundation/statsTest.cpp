@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <newmat.h>
 
-#include "testSupport.h"
+#include "support/streams.h"
 #include "velmorCommon.h"
 
 using namespace ZRN;
@@ -36,8 +36,8 @@ TEST(Stats, CovarianceIsThePopulationForm)
 TEST(StatsDeathTest, CovarianceWithShorterSecondSeriesEnds)
 {
     std::vector<float> x{1, 2, 3}, y{1, 2};
-    EXPECT_EXIT({ foundation_test::OnlyErrorStream(); StatsCovariance(x, y); }, ::testing::ExitedWithCode(1),
-                foundation_test::Exactly("length is not equal!\n"));
+    EXPECT_EXIT({ zrn_test::OnlyErrorStream(); StatsCovariance(x, y); }, ::testing::ExitedWithCode(1),
+                zrn_test::Exactly("length is not equal!\n"));
 }
 
 TEST(Stats, NormalizeHist)

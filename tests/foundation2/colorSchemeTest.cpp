@@ -7,10 +7,10 @@
 #include <gtest/gtest.h>
 
 #include "ColorSchemeRGB.h"
-#include "testSupport.h"
+#include "support/streams.h"
 
-using foundation_test::Exactly;
-using foundation_test::OnlyErrorStream;
+using zrn_test::Exactly;
+using zrn_test::OnlyErrorStream;
 
 using namespace ZRN;
 

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "newran/newran.h"
-#include "testSupport.h"
+#include "support/streams.h"
 
-using foundation_test::OnlyErrorStream;
+using zrn_test::OnlyErrorStream;
 
 namespace
 {

@@ -13,11 +13,12 @@
 #include <vtkPolyDataReader.h>
 #include <vtkSphereSource.h>
 
-#include "testSupport.h"
+#include "support/streams.h"
+#include "support/tempDir.h"
 #include "velmorCommon.h"
 
-using foundation_test::Exactly;
-using foundation_test::OnlyErrorStream;
+using zrn_test::Exactly;
+using zrn_test::OnlyErrorStream;
 
 using namespace ZRN;
 
@@ -29,7 +30,7 @@ typedef std::vector<Vector3D<float>> Points;
 const std::string kHeader = "# vtk DataFile Version 3.0\nvtk output\nASCII\nDATASET POLYDATA\n";
 const std::string kColorHeader = "COLOR_SCALARS PointColor  3 \n";
 
-class PointSetWriters : public foundation_test::TempDirTest
+class PointSetWriters : public zrn_test::TempDirTest
 {
 protected:
     // The file as VTK's own legacy reader sees it.

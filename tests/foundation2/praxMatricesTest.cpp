@@ -10,53 +10,21 @@
 
 #include <newmat.h>
 
-#include "testSupport.h"
+#include "praxTestSupport.h"
+#include "support/streams.h"
 #include "velmorCommon.h"
 
-using foundation_test::CapturedStdoutOf;
-using foundation_test::Exactly;
-using foundation_test::NrError;
-using foundation_test::OnlyErrorStream;
-using foundation_test::OnlyStandardOutput;
+using zrn_test::CapturedStdoutOf;
+using zrn_test::Exactly;
+using zrn_test::NrError;
+using zrn_test::OnlyErrorStream;
+using zrn_test::OnlyStandardOutput;
+using zrn_test::PraxRecord;
 
 using namespace ZRN;
 
 namespace
 {
-
-// A record holding rows, freed at the end of the scope.
-class Record
-{
-public:
-    Record(int height, int width) { CreateMatrix(&m, height, width); }
-    Record(std::vector<std::vector<double>> rows) : Record(static_cast<int>(rows.size()), Width(rows))
-    {
-        for (int h = 0; h < m->height; ++h)
-            for (int w = 0; w < m->width; ++w)
-                m->data[h][w] = rows[h][w];
-    }
-    ~Record() { FreeMatrix(m); }
-    Record(const Record&) = delete;
-    Record& operator=(const Record&) = delete;
-
-    MatrixPrax* operator->() const { return m; }
-    MatrixPrax* get() const { return m; }
-    std::vector<std::vector<double>> Rows() const
-    {
-        std::vector<std::vector<double>> rows(m->height, std::vector<double>(m->width));
-        for (int h = 0; h < m->height; ++h)
-            for (int w = 0; w < m->width; ++w)
-                rows[h][w] = m->data[h][w];
-        return rows;
-    }
-
-private:
-    static int Width(const std::vector<std::vector<double>>& rows)
-    {
-        return rows.empty() ? 0 : static_cast<int>(rows[0].size());
-    }
-    MatrixPrax* m;
-};
 
 typedef std::vector<std::vector<double>> Rows;
 
@@ -127,7 +95,7 @@ TEST(PraxOffsetArraysDeathTest, ImpossibleRangesEndThroughTheErrorRoutine)
 
 TEST(PraxRecords, AreZeroFilledAndPrintInFixedFields)
 {
-    Record M(2, 3);
+    PraxRecord M(2, 3);
     EXPECT_EQ(M->height, 2);
     EXPECT_EQ(M->width, 3);
     EXPECT_EQ(M.Rows(), Rows(2, std::vector<double>(3, 0.0)));
@@ -262,20 +230,20 @@ TEST(PraxNestedArrays, AreZeroFilledInTheirIndexOrderAndFreedWithTheirSizes)
 
 TEST(PraxMatrixOperations, ElementWiseAndSummaries)
 {
-    Record A({{-1, 2}, {3, -4.5}});
+    PraxRecord A({{-1, 2}, {3, -4.5}});
     Mat_Abs(A.get());
     EXPECT_EQ(A.Rows(), (Rows{{1, 2}, {3, 4.5}}));
 
     double mean = 0, deviation = 0;
-    Record pair({{0, 4}});
+    PraxRecord pair({{0, 4}});
     Mat_Mean(&mean, pair.get());
     Mat_Variance(&deviation, pair.get());
     EXPECT_EQ(mean, 2.0);
     EXPECT_EQ(deviation, 2.0) << "the population standard deviation, not its square";
-    Record constant({{3, 3, 3}, {3, 3, 3}});
+    PraxRecord constant({{3, 3, 3}, {3, 3, 3}});
     Mat_Variance(&deviation, constant.get());
     EXPECT_EQ(deviation, 0.0);
-    Record empty(0, 0);
+    PraxRecord empty(0, 0);
     Mat_Mean(&mean, empty.get());
     EXPECT_TRUE(std::isnan(mean));
 
@@ -283,7 +251,7 @@ TEST(PraxMatrixOperations, ElementWiseAndSummaries)
     Mat_Vector(A.get(), flat);
     EXPECT_EQ(std::vector<float>(flat, flat + 4), (std::vector<float>{1, 2, 3, 4.5f}));
 
-    Record B({{1, 2}, {3, 4}}), C({{10, 20}, {30, 40}}), out(2, 2);
+    PraxRecord B({{1, 2}, {3, 4}}), C({{10, 20}, {30, 40}}), out(2, 2);
     Mat_Product(out.get(), B.get(), C.get());
     EXPECT_EQ(out.Rows(), (Rows{{10, 40}, {90, 160}}));
     Mat_Sum(out.get(), B.get(), C.get());
@@ -295,7 +263,7 @@ TEST(PraxMatrixOperations, ElementWiseAndSummaries)
     Mat_Zeros(out.get());
     EXPECT_EQ(out.Rows(), (Rows{{0, 0}, {0, 0}}));
 
-    Record wide({{1, 2, 3}, {4, 5, 6}}), tall({{1, 0}, {0, 1}, {2, -1}}), product(2, 2);
+    PraxRecord wide({{1, 2, 3}, {4, 5, 6}}), tall({{1, 0}, {0, 1}, {2, -1}}), product(2, 2);
     Mat_A_equal_BxC(product.get(), wide.get(), tall.get());
     EXPECT_EQ(product.Rows(), (Rows{{7, -1}, {16, -1}}));
     float in[3] = {1, -1, 2}, result[2];
@@ -306,7 +274,7 @@ TEST(PraxMatrixOperations, ElementWiseAndSummaries)
 
 TEST(PraxMatrixOperations, ShiftIsCircularTowardsTheOrigin)
 {
-    Record B({{1, 2}, {3, 4}}), A(2, 2);
+    PraxRecord B({{1, 2}, {3, 4}}), A(2, 2);
     Mat_Shift(A.get(), B.get(), 0);
     EXPECT_EQ(A.Rows(), B.Rows());
     Mat_Shift(A.get(), B.get(), 1);
@@ -316,14 +284,14 @@ TEST(PraxMatrixOperations, ShiftIsCircularTowardsTheOrigin)
     Mat_Shift(A.get(), B.get(), -1);
     EXPECT_EQ(A.Rows(), (Rows{{4, 3}, {2, 1}}));
 
-    Record wide({{1, 2, 3}}), small(1, 2);
+    PraxRecord wide({{1, 2, 3}}), small(1, 2);
     Mat_Shift(small.get(), wide.get(), 1); // (w - 1) mod 3: 1 -> 0, 2 -> 1, 0 -> 2 (outside A)
     EXPECT_EQ(small.Rows(), (Rows{{2, 3}}));
 }
 
 TEST(PraxMatrixOperations, FlipsReverseColumnsOrRows)
 {
-    Record A({{1, 2, 3}, {4, 5, 6}});
+    PraxRecord A({{1, 2, 3}, {4, 5, 6}});
     Mat_Fliplr(A.get());
     EXPECT_EQ(A.Rows(), (Rows{{3, 2, 1}, {6, 5, 4}}));
     Mat_Flipud(A.get());
@@ -365,10 +333,10 @@ TEST(PraxMatrixOperations, BlockCopyCopiesOnlyWhatFits)
         {0, 0, 1, 1, 3, 1, untouched},  // rows past B
         {0, 0, 2, 1, 2, 9, untouched},  // columns past B
     };
-    Record B(source);
+    PraxRecord B(source);
     for (const Case& c : cases)
     {
-        Record A(untouched);
+        PraxRecord A(untouched);
         Mat_Copy(A.get(), B.get(), c.hTarget, c.wTarget, c.hBegin, c.wBegin, c.hEnd, c.wEnd);
         EXPECT_EQ(A.Rows(), c.expected) << c.hTarget << " " << c.wTarget << " " << c.hBegin << " " << c.wBegin
                                         << " " << c.hEnd << " " << c.wEnd;
@@ -399,7 +367,7 @@ TEST(PraxMatrixOperations, BlockCopyCopiesOnlyWhatFits)
 
 TEST(PraxMatrixOperationsDeathTest, SizeErrorsEndTheProcess)
 {
-    Record A(2, 2), B(2, 3), C(3, 2);
+    PraxRecord A(2, 2), B(2, 3), C(3, 2);
     const auto code1 = ::testing::ExitedWithCode(1);
     EXPECT_EXIT({ OnlyStandardOutput(); Mat_Copy(A.get(), C.get(), 2, 0, 0, 0, 0, 0); }, code1,
                 Exactly("matrix dimension error!\n"));
@@ -428,7 +396,7 @@ TEST(PraxConversion, CopiesANewmatMatrixOfTheSameSize)
     for (int r = 1; r <= 3; ++r)
         for (int c = 1; c <= 3; ++c)
             source(r, c) = r * 10 + c;
-    Record M(3, 3);
+    PraxRecord M(3, 3);
     ConvertMatrix2Prax(source, M.get());
     EXPECT_EQ(M.Rows(), (Rows{{11, 12, 13}, {21, 22, 23}, {31, 32, 33}}));
 }
@@ -437,7 +405,7 @@ TEST(PraxConversionDeathTest, OtherSizeEndsWithStatusMinusOne)
 {
     NEWMAT::Matrix source(3, 3);
     source = 1;
-    Record wider(3, 4);
+    PraxRecord wider(3, 4);
     EXPECT_EXIT({ OnlyStandardOutput(); ConvertMatrix2Prax(source, *wider.get()); }, ::testing::ExitedWithCode(255),
                 Exactly("dimension error\n"));
 }

@@ -17,13 +17,15 @@
 #include <gsl/gsl_permutation.h>
 #include <gsl/gsl_vector.h>
 
-#include "testSupport.h"
+#include "praxTestSupport.h"
+#include "support/streams.h"
 #include "velmorCommon.h"
 
-using foundation_test::CapturedStdoutOf;
-using foundation_test::Exactly;
-using foundation_test::NrError;
-using foundation_test::OnlyErrorStream;
+using zrn_test::CapturedStdoutOf;
+using zrn_test::Exactly;
+using zrn_test::NrError;
+using zrn_test::OnlyErrorStream;
+using zrn_test::PraxRecord;
 
 using namespace ZRN;
 
@@ -52,26 +54,6 @@ public:
 
     int m, n;
     float** a;
-};
-
-class Record
-{
-public:
-    Record(int height, int width) { CreateMatrix(&r, height, width); }
-    Record(const Rows& rows) : Record(static_cast<int>(rows.size()), static_cast<int>(rows[0].size()))
-    {
-        for (int h = 0; h < r->height; ++h)
-            for (int w = 0; w < r->width; ++w)
-                r->data[h][w] = rows[h][w];
-    }
-    ~Record() { FreeMatrix(r); }
-    Record(const Record&) = delete;
-    Record& operator=(const Record&) = delete;
-    MatrixPrax* get() const { return r; }
-    double* operator[](int h) const { return r->data[h]; }
-
-private:
-    MatrixPrax* r;
 };
 
 Rows RandomRows(int m, int n, unsigned seed, double diagonalBoost = 0)
@@ -132,14 +114,14 @@ TEST(PraxGaussJordan, InverseAndSolutionsMatchGsl)
 
 TEST(PraxInverse, SquareAndLeftInverse)
 {
-    Record A({{2, 0}, {0, 4}}), B(2, 2);
+    PraxRecord A({{2, 0}, {0, 4}}), B(2, 2);
     Mat_Inverse(A.get(), B.get());
     EXPECT_EQ(B[0][0], 0.5);
     EXPECT_EQ(B[0][1], 0.0);
     EXPECT_EQ(B[1][0], 0.0);
     EXPECT_EQ(B[1][1], 0.25);
 
-    Record tall({{1, 0}, {0, 1}, {0, 0}}), left(2, 3);
+    PraxRecord tall({{1, 0}, {0, 1}, {0, 0}}), left(2, 3);
     const std::string printed = CapturedStdoutOf([&] { Mat_Inverse(tall.get(), left.get()); });
     const double expected[2][3] = {{1, 0, 0}, {0, 1, 0}};
     for (int i = 0; i < 2; ++i)
@@ -152,7 +134,7 @@ TEST(PraxInverse, SquareAndLeftInverse)
 
     // A least-squares left inverse times A is the identity.
     const Rows R = RandomRows(5, 3, 11);
-    Record rect(R), pinv(3, 5), check(3, 3);
+    PraxRecord rect(R), pinv(3, 5), check(3, 3);
     CapturedStdoutOf([&] { Mat_Inverse(rect.get(), pinv.get()); });
     Mat_A_equal_BxC(check.get(), pinv.get(), rect.get());
     for (int i = 0; i < 3; ++i)
@@ -163,8 +145,8 @@ TEST(PraxInverse, SquareAndLeftInverse)
 TEST(PraxInverseDeathTest, SingularOrMisshapedMatricesEndTheProcess)
 {
     const auto code1 = ::testing::ExitedWithCode(1);
-    Record singular({{1, 2}, {2, 4}}), B(2, 2), wrong(3, 2), tall(3, 2), notTransposed(3, 2);
-    Record nan({{NAN, NAN}, {NAN, NAN}});
+    PraxRecord singular({{1, 2}, {2, 4}}), B(2, 2), wrong(3, 2), tall(3, 2), notTransposed(3, 2);
+    PraxRecord nan({{NAN, NAN}, {NAN, NAN}});
     EXPECT_EXIT({ OnlyErrorStream(); Mat_Inverse(singular.get(), B.get()); }, code1,
                 NrError("gaussj: Singular Matrix-2"));
     EXPECT_EXIT({ OnlyErrorStream(); Mat_Inverse(nan.get(), B.get()); }, code1, NrError("gaussj: Singular Matrix-1"));
@@ -288,13 +270,21 @@ TEST(PraxSvd, SignsOfTheSmallCases)
     EXPECT_EQ(diag.v, (Rows{{-1, 0}, {0, -1}}));
 }
 
-TEST(PraxSvdDeathTest, NonFiniteInputDoesNotConverge)
+// A NaN or an infinity anywhere in the matrix.
+const Rows kNonFiniteMatrices[] = {
+    {{NAN, 1}, {2, NAN}},
+    {{1, 2}, {3, INFINITY}},
+    {{-INFINITY, 0}, {0, 1}, {0, 0}},
+    {{1, 0, 0}, {0, 1, NAN}},
+};
+
+TEST(PraxSvdDeathTest, NonFiniteInputIsNamed)
 {
-    const Rows nan{{NAN, 1}, {2, NAN}};
-    EXPECT_EXIT({ OnlyErrorStream(); Svd(nan); }, ::testing::ExitedWithCode(1),
-                NrError("no convergence in 30 svdcmp iterations"));
+    for (const Rows& A : kNonFiniteMatrices)
+        EXPECT_EXIT({ OnlyErrorStream(); Svd(A); }, ::testing::ExitedWithCode(1),
+                    Exactly("svdcmpPRAX: the matrix holds a value that is not finite\n"));
     // The forgiving variant returns whatever it reached.
-    const Decomposition d = Svd(nan, false);
+    const Decomposition d = Svd(kNonFiniteMatrices[0], false);
     EXPECT_EQ(d.w.size(), 2u);
 }
 
@@ -312,7 +302,7 @@ TEST(PraxPythag, AvoidsOverflowAndUnderflow)
 TEST(PraxEigen, DiagonalAndZeroMatrices)
 {
     float values[2];
-    Record diag({{1, 0}, {0, 3}}), vectors(2, 2);
+    PraxRecord diag({{1, 0}, {0, 3}}), vectors(2, 2);
     Mat_Calculate_EigenVectors_EigenValues(diag.get(), values, vectors.get(), 0);
     EXPECT_EQ(values[0], 3.0f);
     EXPECT_EQ(values[1], 1.0f);
@@ -321,7 +311,7 @@ TEST(PraxEigen, DiagonalAndZeroMatrices)
     EXPECT_EQ(vectors[0][1], -1.0); // column 1: (-1, 0)
     EXPECT_EQ(vectors[1][1], 0.0);
 
-    Record zero(2, 2);
+    PraxRecord zero(2, 2);
     Mat_Calculate_EigenVectors_EigenValues(zero.get(), values, vectors.get(), 0);
     EXPECT_EQ(values[0], 0.0f);
     EXPECT_EQ(values[1], 0.0f);
@@ -340,7 +330,7 @@ TEST(PraxEigen, CovarianceMatrixMatchesGsl)
         for (int l = 0; l < d; ++l)
             for (const std::vector<double>& row : X)
                 C[k][l] += row[k] * row[l] / 8;
-    Record cov(C), vectors(d, d);
+    PraxRecord cov(C), vectors(d, d);
     float values[d];
     EXPECT_EQ(CapturedStdoutOf([&] { Mat_Calculate_EigenVectors_EigenValues(cov.get(), values, vectors.get(), 0); }),
               "");
@@ -393,7 +383,7 @@ std::vector<double> Numbers(const std::string& line)
 TEST(PraxEigen, CheckPrintoutReproducesTheMatrix)
 {
     const Rows C{{2, -1, 0}, {-1, 2, -1}, {0, -1, 2}};
-    Record cov(C), vectors(3, 3);
+    PraxRecord cov(C), vectors(3, 3);
     float values[3];
     const std::vector<std::string> lines = Lines(
         CapturedStdoutOf([&] { Mat_Calculate_EigenVectors_EigenValues(cov.get(), values, vectors.get(), 1); }));
@@ -419,10 +409,29 @@ TEST(PraxEigen, CheckPrintoutReproducesTheMatrix)
         EXPECT_EQ(Numbers(lines[r]).size(), 3u);
 }
 
+TEST(PraxEigenDeathTest, NonFiniteInputIsNamedBeforeAnythingIsPrinted)
+{
+    // 1e300 is finite, but not as the float the decomposition works on.
+    const Rows cases[] = {{{NAN, 0}, {0, 1}}, {{1, INFINITY}, {INFINITY, 1}}, {{1, 0}, {0, -1e300}}};
+    float values[2];
+    PraxRecord vectors(2, 2);
+    for (const Rows& C : cases)
+    {
+        PraxRecord c(C);
+        EXPECT_EXIT(
+            {
+                zrn_test::StdoutToStderr();
+                Mat_Calculate_EigenVectors_EigenValues(c.get(), values, vectors.get(), 1);
+            },
+            ::testing::ExitedWithCode(1),
+            Exactly("Mat_Calculate_EigenVectors_EigenValues: the matrix holds a value that is not finite\n"));
+    }
+}
+
 TEST(PraxEigenDeathTest, ShapesThatDoNotFitAreRefused)
 {
     float values[3];
-    Record wide(2, 3), square(3, 3), smallVectors(2, 2);
+    PraxRecord wide(2, 3), square(3, 3), smallVectors(2, 2);
     const std::string message = NrError("Mat_Calculate_EigenVectors_EigenValues: matrix size not matching");
     EXPECT_EXIT({ OnlyErrorStream(); Mat_Calculate_EigenVectors_EigenValues(wide.get(), values, square.get(), 0); },
                 ::testing::ExitedWithCode(1), message);
@@ -466,7 +475,7 @@ TEST(PraxFft, TwoDimensionsMatchGslAndInvert)
 {
     const int xs = 4, ys = 8;
     const Rows re = RandomRows(xs, ys, 31), im = RandomRows(xs, ys, 32);
-    Record inRe(re), inIm(im), outRe(xs, ys), outIm(xs, ys), backRe(xs, ys), backIm(xs, ys);
+    PraxRecord inRe(re), inIm(im), outRe(xs, ys), outIm(xs, ys), backRe(xs, ys), backIm(xs, ys);
     Mat_FFT2(outRe.get(), outIm.get(), inRe.get(), inIm.get());
 
     // GSL: the rows, then the columns, unscaled with the positive exponent.
@@ -496,7 +505,7 @@ TEST(PraxFft, TwoDimensionsMatchGslAndInvert)
             EXPECT_NEAR(backIm[i][j], im[i][j], 1e-12);
         }
 
-    Record ones({{1, 1}, {1, 1}}), zeros(2, 2), fr(2, 2), fi(2, 2);
+    PraxRecord ones({{1, 1}, {1, 1}}), zeros(2, 2), fr(2, 2), fi(2, 2);
     Mat_FFT2(fr.get(), fi.get(), ones.get(), zeros.get());
     for (int i = 0; i < 2; ++i)
         for (int j = 0; j < 2; ++j)
@@ -514,7 +523,7 @@ TEST(PraxFftDeathTest, SizesMustBePowersOfTwoAndAgree)
                 NrError("four1: the number of points must be a power of 2"));
     EXPECT_EXIT({ OnlyErrorStream(); four1(data.data(), 0, 1); }, code1,
                 NrError("four1: the number of points must be a power of 2"));
-    Record a(3, 4), b(3, 4), c(3, 4), d(3, 4), e(4, 4), f(4, 4), g(4, 4), h(2, 4);
+    PraxRecord a(3, 4), b(3, 4), c(3, 4), d(3, 4), e(4, 4), f(4, 4), g(4, 4), h(2, 4);
     EXPECT_EXIT({ OnlyErrorStream(); Mat_FFT2(a.get(), b.get(), c.get(), d.get()); }, code1,
                 NrError("Mat_FFT2: the sizes must be powers of 2"));
     EXPECT_EXIT({ OnlyErrorStream(); Mat_IFFT2(e.get(), f.get(), g.get(), h.get()); }, code1,

@@ -18,9 +18,9 @@
 #include "legacyPolyData.h"
 
 using namespace ZRN;
-using joint_test::Point;
-using joint_test::TempDirTest;
-using joint_test::Triangle;
+using zrn_test::Point;
+using zrn_test::TempDirTest;
+using zrn_test::Triangle;
 
 namespace
 {
@@ -154,8 +154,8 @@ class CrossingTest : public TempDirTest
         TempDirTest::SetUp();
         FoldedSphere(points, triangles);
         fibres = RandomFibres(points, triangles);
-        surfaceFile = Write("sphere.vtk", joint_test::SurfaceText(points, triangles));
-        fiberFile = Write("fibres.vtk", joint_test::FiberTextFromPolylines(fibres));
+        surfaceFile = Write("sphere.vtk", zrn_test::SurfaceText(points, triangles));
+        fiberFile = Write("fibres.vtk", zrn_test::FiberTextFromPolylines(fibres));
     }
 
     std::vector<Point> points;
@@ -252,8 +252,8 @@ TEST_F(CrossingTest, AgreesAtTheEdgesOfASingleTriangle)
             }
         }
         const std::string name = "triangle" + std::to_string(shape++);
-        const std::string surface = Write(name + ".vtk", joint_test::SurfaceText(triangle, {{0, 1, 2}}));
-        CJointModel model(surface, Write(name + ".fibres.vtk", joint_test::FiberTextFromPolylines(segments)));
+        const std::string surface = Write(name + ".vtk", zrn_test::SurfaceText(triangle, {{0, 1, 2}}));
+        CJointModel model(surface, Write(name + ".fibres.vtk", zrn_test::FiberTextFromPolylines(segments)));
         EXPECT_GT(ExpectSameAsPlainLocatorWalk(model, surface), 50);
     }
 }

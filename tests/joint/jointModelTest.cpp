@@ -17,9 +17,9 @@
 #include "triSurface.h"
 
 using namespace ZRN;
-using joint_test::Point;
-using joint_test::TempDirTest;
-using joint_test::Triangle;
+using zrn_test::Point;
+using zrn_test::TempDirTest;
+using zrn_test::Triangle;
 
 namespace
 {
@@ -39,9 +39,9 @@ class SquareTest : public TempDirTest
         TempDirTest::SetUp();
         const std::vector<Point> corners = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
         const std::vector<Triangle> triangles = {{0, 1, 2}, {2, 1, 3}};
-        surfaceFile = Write("square.vtk", joint_test::SurfaceText(corners, triangles, {-1, 1, -1, 1}));
-        plainSurfaceFile = Write("plain.vtk", joint_test::SurfaceText(corners, triangles));
-        fiberFile = Write("fibers.vtk", joint_test::FiberTextFromPolylines({
+        surfaceFile = Write("square.vtk", zrn_test::SurfaceText(corners, triangles, {-1, 1, -1, 1}));
+        plainSurfaceFile = Write("plain.vtk", zrn_test::SurfaceText(corners, triangles));
+        fiberFile = Write("fibers.vtk", zrn_test::FiberTextFromPolylines({
                                             {{0.25f, 0.25f, -1.5f}, {0.25f, 0.25f, -0.5f}, {0.25f, 0.25f, 0.5f},
                                              {0.25f, 0.25f, 1.5f}},
                                             {{0.25f, 0.25f, -0.5f}, {0.25f, 0.25f, 0.5f}, {0.75f, 0.75f, 0.5f},
@@ -207,14 +207,9 @@ class StripTest : public TempDirTest
         TempDirTest::SetUp();
         setenv("FSLOUTPUTTYPE", "NIFTI", 1);
         std::vector<Point> lattice;
-        for (int j = 0; j < 2; ++j)
-            for (int i = 0; i < 5; ++i) lattice.push_back({float(i), float(j), 0});
         std::vector<Triangle> triangles;
-        for (int i = 0; i < 4; ++i) {
-            triangles.push_back({i, i + 1, i + 5});
-            triangles.push_back({i + 5, i + 1, i + 6});
-        }
-        surfaceFile = Write("strip.vtk", joint_test::SurfaceText(lattice, triangles));
+        zrn_test::TwoRowStrip(lattice, triangles);
+        surfaceFile = Write("strip.vtk", zrn_test::SurfaceText(lattice, triangles));
         auto through = [](int t) {
             const int i = t / 2;
             const float cx = t % 2 == 0 ? i + 1.0f / 3 : i + 2.0f / 3;
@@ -225,7 +220,7 @@ class StripTest : public TempDirTest
         std::reverse(u.begin(), u.end());
         for (const Point& p : through(3)) u.push_back(p);
         std::reverse(u.begin() + 2, u.end());
-        fiberFile = Write("fibers.vtk", joint_test::FiberTextFromPolylines({through(0),
+        fiberFile = Write("fibers.vtk", zrn_test::FiberTextFromPolylines({through(0),
                                                                            through(4),
                                                                            through(7),
                                                                            u,
@@ -297,27 +292,27 @@ TEST_F(StripTest, BundleQueriesCheckTheirArguments)
                 "unaccepted range, it should >=1");
     EXPECT_EXIT(
         {
-            joint_test::StdoutToStderr();
+            zrn_test::StdoutToStderr();
             model.GetFibersBySidNeighborhood(10, 1, inOrder);
         },
         ::testing::ExitedWithCode(1), "Invalid pointid :10");
     EXPECT_EXIT(
         {
-            joint_test::StdoutToStderr();
+            zrn_test::StdoutToStderr();
             model.GetHalvernFibersBySidNeighborhood(0, 1, bundle);
         },
         ::testing::ExitedWithCode(1), "^please specify indexer, i will quit\n$");
     std::list<int> vertices = {3, -2};
     EXPECT_EXIT(
         {
-            joint_test::StdoutToStderr();
+            zrn_test::StdoutToStderr();
             model.GetFibersByVerticeList(vertices, inOrder);
         },
         ::testing::ExitedWithCode(1), "Invalid pointid :-2");
     EXPECT_EXIT(model.GetFibersInsideCubeFront(9), ::testing::ExitedWithCode(1), "^Invalid fiber id: 9\n$");
     EXPECT_EXIT(
         {
-            joint_test::StdoutToStderr();
+            zrn_test::StdoutToStderr();
             model.BuildFiberEdgeIndiceWIndexer();
         },
         ::testing::ExitedWithCode(1), "^Please set the indexer first!\n$");

@@ -6,27 +6,26 @@
 #include <string>
 #include <vector>
 
-#include "../support/streams.h"
-#include "../support/tempDir.h"
+#include "support/streams.h"
+#include "support/tempDir.h"
 
-namespace joint_test
+namespace zrn_test
 {
-
-using zrn_test::StdoutToStderr;
-
-// Death tests re-run the test binary, since VTK's filters leave threads behind.
-class TempDirTest : public zrn_test::TempDirTest
-{
-  protected:
-    void SetUp() override
-    {
-        GTEST_FLAG_SET(death_test_style, "threadsafe");
-        zrn_test::TempDirTest::SetUp();
-    }
-};
 
 using Point = std::array<float, 3>;
 using Triangle = std::array<int, 3>;
+
+// Two rows of five vertices, id 5 j + i at (i, j, 0), and the eight
+// triangles (i, i + 1, i + 5), (i + 5, i + 1, i + 6) of the four columns.
+inline void TwoRowStrip(std::vector<Point>& points, std::vector<Triangle>& triangles)
+{
+    for (int j = 0; j < 2; ++j)
+        for (int i = 0; i < 5; ++i) points.push_back({float(i), float(j), 0});
+    for (int i = 0; i < 4; ++i) {
+        triangles.push_back({i, i + 1, i + 5});
+        triangles.push_back({i + 5, i + 1, i + 6});
+    }
+}
 
 // A surface file in the surface model's own ASCII layout (one vertex and one
 // triangle per line), with a "SulciORGyri" block when folding is given.
@@ -83,6 +82,6 @@ inline std::string FiberTextFromPolylines(const std::vector<std::vector<Point>>&
     return FiberText(points, fibers);
 }
 
-} // namespace joint_test
+} // namespace zrn_test
 
 #endif

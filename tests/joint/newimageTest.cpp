@@ -10,7 +10,7 @@
 #include "newimage/newimage.h"
 
 using namespace NEWIMAGE;
-using joint_test::TempDirTest;
+using zrn_test::TempDirTest;
 
 namespace
 {

@@ -1,9 +1,11 @@
-// The trace-map feature: hand-built fibres whose features are known, and a long
-// random sequence checked against a plain transcription of the algorithm.
+// The trace-map feature: hand-built fibres whose features are known, a long
+// random sequence checked against a plain transcription of the algorithm, and
+// a map reused after edits of its fibre set checked against a fresh one.
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -12,13 +14,14 @@
 
 #include "fibers.h"
 #include "jointTestSupport.h"
+#include "support/caseNames.h"
 #include "traceMap.h"
 #include "velmorCommon.h"
 #include "zrPCA.h"
 
 using namespace ZRN;
-using joint_test::Point;
-using joint_test::TempDirTest;
+using zrn_test::Point;
+using zrn_test::TempDirTest;
 
 namespace
 {
@@ -44,7 +47,7 @@ class TraceMapTest : public TempDirTest
   protected:
     std::string FiberFile(const std::vector<std::vector<Point>>& polylines, const std::string& name = "f.vtk")
     {
-        return Write(name, joint_test::FiberTextFromPolylines(polylines));
+        return Write(name, zrn_test::FiberTextFromPolylines(polylines));
     }
 };
 
@@ -268,7 +271,7 @@ TEST_F(TraceMapTest, MisuseEndsTheProcess)
     EXPECT_EXIT(map.SetFiber(nullptr), ::testing::ExitedWithCode(1), "^Invalid Fiber Pointer\n$");
     EXPECT_EXIT(
         {
-            joint_test::StdoutToStderr();
+            zrn_test::StdoutToStderr();
             map.DoTraceMap();
         },
         ::testing::ExitedWithCode(1), "^Something not set. I will quit calculation of tracemaps.\n$");
@@ -424,7 +427,7 @@ TEST_F(TraceMapSequenceTest, RememberedTracesChangeNoBit)
         if (f % 17 == 5 && ids.size() > 3) ids.back() = ids.front(); // a closed loop
         fibers.push_back(ids);
     }
-    const std::string file = Write("random.vtk", joint_test::FiberText(points, fibers));
+    const std::string file = Write("random.vtk", zrn_test::FiberText(points, fibers));
     CFibers remembered(file), transcribed(file), fresh(file);
 
     CTraceMap map;
@@ -496,6 +499,185 @@ TEST_F(TraceMapSequenceTest, RememberedTracesChangeNoBit)
             ASSERT_EQ(remembered.GetFiber(f), transcribed.GetFiber(f)) << "fibre " << f;
             ASSERT_EQ(fresh.GetFiber(f), transcribed.GetFiber(f)) << "fibre " << f;
         }
+    }
+}
+
+// ---------------------------------------------------------------- edits
+
+// Curved fibres of equal length bar the first, so that renumbering fibres
+// gives fibres with the ids, and so the end ids and sizes, of others.
+std::vector<std::vector<Point>> CurvedFibres(float bend)
+{
+    std::vector<std::vector<Point>> fibres;
+    for (int f = 0; f < 6; ++f) {
+        std::vector<Point> line;
+        const int n = f == 0 ? 30 : 40;
+        for (int i = 0; i < n; ++i) {
+            const float t = 0.15f * static_cast<float>(i);
+            line.push_back({static_cast<float>(f) + t * (1 + 0.2f * f), bend * std::sin(t + f),
+                            0.5f * t * std::cos(0.3f * t * f) - f});
+        }
+        fibres.push_back(line);
+    }
+    return fibres;
+}
+
+std::vector<int> AllFibres(CFibers& fibers)
+{
+    std::vector<int> ids(fibers.GetNumFibers());
+    for (std::size_t i = 0; i < ids.size(); ++i) ids[i] = static_cast<int>(i);
+    return ids;
+}
+
+// The seed lies nearer the tails of fibres 0, 1 and 2, which are then reversed;
+// the other seed nearer the heads of all fibres.
+const Vector3D<float> kEditSeed(7, 1, -4);
+const Vector3D<float> kHeadSeed(4, 0.5f, -3);
+
+void Compute(CTraceMap& map, CFibers& fibers, const Vector3D<float>& seed = kEditSeed)
+{
+    map.SetSeedPoint(seed);
+    map.SetBundle(AllFibres(fibers));
+    map.DoTraceMap();
+}
+
+// Features, trace points and the orientation of every fibre agree bit for bit.
+void ExpectSameAnswers(CTraceMap& map, CFibers& fibers, CTraceMap& other, CFibers& otherFibers)
+{
+    const std::vector<float>& feature = map.GetTraceMapFeatures();
+    const std::vector<float>& expected = other.GetTraceMapFeatures();
+    ASSERT_EQ(feature.size(), expected.size());
+    EXPECT_EQ(std::memcmp(feature.data(), expected.data(), feature.size() * sizeof(float)), 0);
+    const auto& traced = map.GetTraceMapsPoints();
+    const auto& expectedTraced = other.GetTraceMapsPoints();
+    ASSERT_EQ(traced.size(), expectedTraced.size());
+    for (std::size_t i = 0; i < traced.size(); ++i) {
+        ASSERT_EQ(traced[i].size(), expectedTraced[i].size()) << "list " << i;
+        EXPECT_EQ(std::memcmp(traced[i].data(), expectedTraced[i].data(), traced[i].size() * sizeof(Vector3D<float>)),
+                  0)
+            << "list " << i;
+    }
+    ASSERT_EQ(fibers.GetNumFibers(), otherFibers.GetNumFibers());
+    for (int f = 0; f < fibers.GetNumFibers(); ++f) EXPECT_EQ(fibers.GetFiber(f), otherFibers.GetFiber(f)) << f;
+}
+
+struct FibreEdit {
+    const char* name;
+    // Edits the set; `file` and `otherFile` name two files of the same
+    // layout (point and fibre counts, ids) with different points.
+    std::function<void(CFibers& fibers, const std::string& file, const std::string& otherFile)> edit;
+};
+
+void PrintTo(const FibreEdit& edit, std::ostream* out) { *out << edit.name; }
+
+class TraceMapAfterEditTest : public TempDirTest, public ::testing::WithParamInterface<FibreEdit>
+{
+};
+
+// Compute, edit, compute again with the same map: it answers as a fresh map
+// on the edited set.
+TEST_P(TraceMapAfterEditTest, AnswersAsAFreshMap)
+{
+    const std::string file = Write("f.vtk", zrn_test::FiberTextFromPolylines(CurvedFibres(2)));
+    const std::string otherFile = Write("g.vtk", zrn_test::FiberTextFromPolylines(CurvedFibres(-3)));
+    CFibers fibers(file);
+    CTraceMap map;
+    map.SetFiber(&fibers);
+    const unsigned long long revision = fibers.GetRevision();
+    // Both orientations of the first fibres are remembered.
+    Compute(map, fibers, kHeadSeed);
+    Compute(map, fibers);
+    // The reversals of a computation are not edits. (The points of a fibre
+    // have ascending ids in the file.)
+    EXPECT_EQ(fibers.GetRevision(), revision);
+    int reversed = 0;
+    for (int f = 0; f < fibers.GetNumFibers(); ++f) reversed += fibers.GetFiber(f).front() > fibers.GetFiber(f).back();
+    ASSERT_GT(reversed, 0);
+
+    zrn_test::CapturedStdoutOf([&] { GetParam().edit(fibers, file, otherFile); });
+    EXPECT_NE(fibers.GetRevision(), revision);
+    CFibers edited(fibers);
+    Compute(map, fibers);
+    CTraceMap fresh;
+    fresh.SetFiber(&edited);
+    Compute(fresh, edited);
+    ASSERT_FALSE(fresh.GetTraceMapsPoints().empty());
+    ExpectSameAnswers(map, fibers, fresh, edited);
+}
+
+PointCoordType Moved(CFibers& fibers, int pointId, float dx, float dy, float dz)
+{
+    const PointCoordType& p = fibers.GetPointCoords(pointId);
+    return PointCoordType(p.x + dx, p.y + dy, p.z + dz);
+}
+
+// Fibre 0 holds points 0..29, fibre f > 0 the points 30 + 40 (f - 1) onwards.
+const FibreEdit kFibreEdits[] = {
+    {"SetPointCoordsInsideAFibre",
+     [](CFibers& fibers, const std::string&, const std::string&) {
+         PointCoordType p = Moved(fibers, 30 + 40 + 20, 0, 0, 4);
+         fibers.SetPointCoords(30 + 40 + 20, p);
+     }},
+    {"SetPointCoordsOfEveryPoint",
+     [](CFibers& fibers, const std::string&, const std::string&) {
+         for (int id = 0; id < fibers.GetNumPoints(); ++id) {
+             PointCoordType p = Moved(fibers, id, 0, 0.1f * static_cast<float>(id % 7), 0);
+             fibers.SetPointCoords(id, p);
+         }
+     }},
+    {"SetPointCoordsTurningAFibreAround",
+     [](CFibers& fibers, const std::string&, const std::string&) {
+         // The tail of fibre 3 onto the seed: the fibre is traced from there.
+         PointCoordType p = kEditSeed;
+         fibers.SetPointCoords(30 + 80 + 39, p);
+     }},
+    {"Translate", [](CFibers& fibers, const std::string&, const std::string&) { fibers.Translate(3, -2, 5); }},
+    {"ShortenFibers", [](CFibers& fibers, const std::string&, const std::string&) { fibers.ShortenFibers(4); }},
+    {"ResamplePoints", [](CFibers& fibers, const std::string&, const std::string&) { fibers.ResamplePoints(2); }},
+    {"ResampleLines", [](CFibers& fibers, const std::string&, const std::string&) { fibers.ResampleLines(2); }},
+    {"RemoveShortFibers",
+     [](CFibers& fibers, const std::string&, const std::string&) {
+         fibers.RemoveShortFibers(35 * fibers.GetResolution());
+     }},
+    {"SwapEndiansTwice",
+     [](CFibers& fibers, const std::string&, const std::string&) {
+         fibers.SwapEndians();
+         fibers.SwapEndians();
+     }},
+    {"AssignmentOfAnotherFile",
+     [](CFibers& fibers, const std::string&, const std::string& otherFile) { fibers = CFibers(otherFile); }},
+    {"AssignmentOfTheSameFileAgain",
+     // The first computation's reversals are undone.
+     [](CFibers& fibers, const std::string& file, const std::string&) { fibers = CFibers(file); }},
+    {"AssignmentOfAnEditedCopy",
+     [](CFibers& fibers, const std::string&, const std::string&) {
+         CFibers copy(fibers);
+         PointCoordType p = Moved(copy, 30 + 120 + 10, -5, 0, 0);
+         copy.SetPointCoords(30 + 120 + 10, p);
+         fibers = copy;
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(EveryEdit, TraceMapAfterEditTest, ::testing::ValuesIn(kFibreEdits),
+                         zrn_test::CaseName());
+
+// Handed another set, then the first again, and the first once more, the map
+// answers as fresh maps on them.
+TEST_F(TraceMapTest, AnswersForTheSetItIsHanded)
+{
+    CFibers first(FiberFile(CurvedFibres(2))), second(FiberFile(CurvedFibres(-3), "g.vtk"));
+    CTraceMap map;
+    map.SetFiber(&first);
+    Compute(map, first);
+    for (CFibers* set : {&second, &first, &first}) {
+        SCOPED_TRACE(set == &first ? "first" : "second");
+        CFibers copy(*set);
+        map.SetFiber(set);
+        Compute(map, *set);
+        CTraceMap fresh;
+        fresh.SetFiber(&copy);
+        Compute(fresh, copy);
+        ExpectSameAnswers(map, *set, fresh, copy);
     }
 }
 

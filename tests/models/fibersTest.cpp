@@ -22,18 +22,21 @@
 #include "fibers.h"
 #include "legacyPolyData.h"
 #include "modelsTestSupport.h"
+#include "support/bigEndian.h"
+#include "support/childRun.h"
+#include "support/tempDir.h"
 
 using ZRN::CFibers;
 using ZRN::PointCoordType;
-using ZrnTest::BigEndianFloats;
-using ZrnTest::BigEndianInt64s;
-using ZrnTest::BigEndianInts;
-using ZrnTest::ChildResult;
-using ZrnTest::FibersOf;
-using ZrnTest::ReadFile;
-using ZrnTest::RunInChild;
-using ZrnTest::TempDir;
-using ZrnTest::WriteFile;
+using zrn_test::BigEndianFloats;
+using zrn_test::BigEndianInt64s;
+using zrn_test::BigEndianInts;
+using zrn_test::ChildResult;
+using zrn_test::FibersOf;
+using zrn_test::ReadFile;
+using zrn_test::RunInChild;
+using zrn_test::TempDir;
+using zrn_test::WriteFile;
 
 namespace
 {

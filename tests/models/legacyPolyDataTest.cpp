@@ -21,18 +21,25 @@
 #include <vtkPointData.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
+#include <vtkPolyDataReader.h>
 #include <vtkPolyDataWriter.h>
 #include <vtkUnsignedCharArray.h>
 #include <vtkUnsignedShortArray.h>
 
 #include "legacyPolyData.h"
 #include "modelsTestSupport.h"
+#include "support/bigEndian.h"
+#include "support/caseNames.h"
+#include "support/childRun.h"
+#include "support/tempDir.h"
 
-using ZrnTest::BigEndianFloats;
-using ZrnTest::BigEndianInt64s;
-using ZrnTest::BigEndianInts;
-using ZrnTest::TempDir;
-using ZrnTest::WriteFile;
+using zrn_test::BigEndianFloats;
+using zrn_test::BigEndianInt64s;
+using zrn_test::BigEndianInts;
+using zrn_test::ChildResult;
+using zrn_test::RunInChild;
+using zrn_test::TempDir;
+using zrn_test::WriteFile;
 
 namespace
 {
@@ -126,19 +133,7 @@ vtkSmartPointer<vtkPolyData> RichPolyData()
     return polyData;
 }
 
-struct WriterVariant
-{
-    const char* name;
-    bool binary;
-    bool classicLayout;
-};
-
-void PrintTo(const WriterVariant& v, std::ostream* out)
-{
-    *out << v.name;
-}
-
-class CheckVtkWritten : public ::testing::TestWithParam<WriterVariant>
+class CheckVtkWritten : public ::testing::TestWithParam<zrn_test::WriterLayout>
 {
 };
 
@@ -151,7 +146,7 @@ TEST_P(CheckVtkWritten, AcceptsAndReadsEveryArray)
     writer->SetFileName(path.c_str());
     if (GetParam().binary)
         writer->SetFileTypeToBinary();
-    if (GetParam().classicLayout)
+    if (GetParam().classic)
         writer->SetFileVersion(vtkDataWriter::VTK_LEGACY_READER_VERSION_4_2);
     ASSERT_EQ(writer->Write(), 1);
 
@@ -168,10 +163,8 @@ TEST_P(CheckVtkWritten, AcceptsAndReadsEveryArray)
     EXPECT_STREQ(read->GetPointData()->GetNormals()->GetComponentName(0), "nx");
 }
 
-INSTANTIATE_TEST_SUITE_P(AllLayouts, CheckVtkWritten,
-                         ::testing::Values(WriterVariant{"Ascii51", false, false}, WriterVariant{"Binary51", true, false},
-                                           WriterVariant{"Ascii42", false, true}, WriterVariant{"Binary42", true, true}),
-                         [](const ::testing::TestParamInfo<WriterVariant>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(AllLayouts, CheckVtkWritten, ::testing::ValuesIn(zrn_test::kWriterLayouts),
+                         zrn_test::CaseName());
 
 struct TextCase
 {
@@ -234,6 +227,9 @@ std::vector<TextCase> TextCases()
         {"Offsets51FloatType", h51 + p + "LINES 2 2\nOFFSETS float\n0 2\nCONNECTIVITY float\n0 1\n",
          "unsupported data type 'float'", 0, 0},
         {"Offsets51Missing", h51 + p + "LINES 2 2\n2 0 1\n", "expected OFFSETS", 0, 0},
+        {"Offsets51MinimumOffset",
+         h51 + p + "POLYGONS 3 6\nOFFSETS vtktypeint64\n0 3 -9223372036854775808\nCONNECTIVITY vtktypeint64\n",
+         "POLYGONS: cell 1 has -9223372036854775811 point ids, at least 3 needed", 0, 0},
         {"PointDataCount", h + p + "POINT_DATA 5\n", "POINT_DATA 5 does not match the 4 points", 0, 0},
         {"CellDataCount", h + p + "POLYGONS 1 4\n3 0 1 2\nPOINT_DATA 4\nCELL_DATA 2\n",
          "CELL_DATA 2 does not match the 1 cells", 0, 0},
@@ -313,7 +309,7 @@ TEST_P(CheckTextFile, AcceptsOrNamesTheProblem)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CheckTextFile, ::testing::ValuesIn(TextCases()),
-                         [](const ::testing::TestParamInfo<TextCase>& info) { return info.param.name; });
+                         zrn_test::CaseName());
 
 std::string BinaryHeader(const char* version)
 {
@@ -343,6 +339,9 @@ TEST(CheckBinaryFile, CountsBytesAndChecksValues)
         {classic + BigEndianInts({3, 0}), "POLYGONS block truncated: declared 4 values, file holds 2"},
         // VTK reads the declared size even for 0 cells (and allocates it first).
         {BinaryHeader("4.2") + points + "POLYGONS 0 1255555555\n", "declared 1255555555 values, file holds 0"},
+        // and the rest of the header line, where a block VTK skips could hide.
+        {BinaryHeader("4.2") + points + "POLYGONS 0 0 LINES 1 3\n" + BigEndianInts({2, 0, 1}) + "\n",
+         "POLYGONS: unexpected text 'LINES 1 3' before the binary data"},
         {offsets + BigEndianInt64s({0, 1, 5}) + "\n", "point id 5 out of range"},
         {offsets + BigEndianInt64s({0, -1, 2}) + "\n", "negative point id -1"},
         {offsets + BigEndianInt64s({0, 1}), "CONNECTIVITY block truncated"},
@@ -359,6 +358,167 @@ TEST(CheckBinaryFile, CountsBytesAndChecksValues)
     }
 }
 
+// A file that ends with the header of an empty cell block (or that header and
+// a line end), for every cell keyword and layout. VTK reads the line end after
+// a classic-layout BINARY cell header even when no ids follow; in a file that
+// ends before it, that read fails and VTK reads on from the file it closed.
+struct CellHeaderEnding
+{
+    std::string name;
+    std::string content;
+    long long points;
+    std::string problem; // empty: the file must pass
+};
+
+void PrintTo(const CellHeaderEnding& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+std::vector<CellHeaderEnding> CellHeaderEndings()
+{
+    const struct
+    {
+        const char* name;
+        const char* version;
+        bool binary;
+    } layouts[] = {{"Binary42", "4.2", true}, {"Ascii42", "4.2", false}, {"Binary51", "5.1", true},
+                   {"Ascii51", "5.1", false}};
+    const char* keywords[] = {"VERTICES", "LINES", "POLYGONS", "TRIANGLE_STRIPS"};
+    const struct
+    {
+        const char* name;
+        const char* text;
+    } endings[] = {{"AtEnd", " 0 0"},
+                   {"SpaceAtEnd", " 0 0 "},
+                   {"TabAtEnd", " 0 0\t"},
+                   {"CarriageReturnAtEnd", " 0 0\r"},
+                   {"SizeOnNextLine", " 0\n0"},
+                   {"SizeAndSpaceOnNextLine", " 0\n0 "},
+                   {"LineFeed", " 0 0\n"},
+                   {"CarriageReturnLineFeed", " 0 0\r\n"},
+                   {"SizeOnNextLineLineFeed", " 0\n0\n"}};
+    std::vector<CellHeaderEnding> cases;
+    for (const auto& layout : layouts)
+        for (const long long points : {3, 0})
+        {
+            std::string header = std::string("# vtk DataFile Version ") + layout.version + "\ntitle\n" +
+                                 (layout.binary ? "BINARY" : "ASCII") + "\nDATASET POLYDATA\nPOINTS " +
+                                 std::to_string(points) + " float\n";
+            if (points > 0)
+                header += layout.binary ? BigEndianFloats({0, 0, 0, 1, 0, 0, 0, 1, 0}) + "\n" : "0 0 0 1 0 0 0 1 0\n";
+            for (const char* keyword : keywords)
+                for (const auto& ending : endings)
+                {
+                    const std::string content = header + keyword + ending.text;
+                    const bool endsInHeader = layout.binary && layout.version[0] == '4' && content.back() != '\n';
+                    cases.push_back({std::string(layout.name) + (points ? "_" : "_NoPoints_") + keyword + "_" +
+                                         ending.name,
+                                     content, points,
+                                     endsInHeader ? std::string(keyword) +
+                                                        ": the file ends without a line break after the header"
+                                                  : ""});
+                }
+        }
+    return cases;
+}
+
+class CellHeaderAtEnd : public ::testing::TestWithParam<CellHeaderEnding>
+{
+};
+
+// The check refuses exactly the files VTK's own reader fails on.
+TEST_P(CellHeaderAtEnd, CheckAgreesWithVtk)
+{
+    const CellHeaderEnding& c = GetParam();
+    TempDir dir;
+    const std::string path = dir.Path("f.vtk");
+    WriteFile(path, c.content);
+    const ChildResult vtk = RunInChild([&] {
+        vtkNew<vtkPolyDataReader> reader;
+        reader->SetFileName(path.c_str());
+        reader->Update();
+        std::exit(reader->GetOutput()->GetNumberOfPoints() == c.points ? 0 : 2);
+    });
+    const bool vtkReads = vtk.exited && vtk.exitCode == 0;
+    std::string problem;
+    const bool good = ZRN::CheckLegacyPolyDataFile(path, problem);
+    if (!c.problem.empty())
+    {
+        EXPECT_FALSE(good);
+        EXPECT_EQ(problem, c.problem);
+        EXPECT_FALSE(vtkReads) << "VTK reads the refused file";
+        return;
+    }
+    ASSERT_TRUE(good) << problem;
+    EXPECT_TRUE(vtkReads) << "VTK fails on the accepted file: status " << vtk.exitCode << ", signal " << vtk.signal;
+    vtkSmartPointer<vtkPolyData> read = ZRN::ReadCheckedPolyData(path, problem, true);
+    ASSERT_TRUE(read) << problem;
+    EXPECT_EQ(read->GetNumberOfPoints(), c.points);
+    EXPECT_EQ(read->GetNumberOfCells(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryLayout, CellHeaderAtEnd, ::testing::ValuesIn(CellHeaderEndings()),
+                         zrn_test::CaseName());
+
+// The cell layout VTK uses follows the major version as sscanf "%d.%d" reads
+// it (0 when it does not match): each version line with a one-triangle file
+// in either layout, the check accepting exactly the one VTK reads.
+struct VersionCase
+{
+    const char* name;
+    const char* version;
+    bool offsetsLayout;
+};
+
+void PrintTo(const VersionCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class VersionLayout : public ::testing::TestWithParam<VersionCase>
+{
+};
+
+TEST_P(VersionLayout, CheckAgreesWithVtk)
+{
+    const VersionCase& c = GetParam();
+    const std::string points = "POINTS 3 float\n" + BigEndianFloats({0, 0, 0, 1, 0, 0, 0, 1, 0}) + "\n";
+    const std::string classic = "POLYGONS 1 4\n" + BigEndianInts({3, 0, 1, 2}) + "\n";
+    const std::string offsets = "POLYGONS 2 3\nOFFSETS vtktypeint64\n" + BigEndianInt64s({0, 3}) +
+                                "\nCONNECTIVITY vtktypeint64\n" + BigEndianInt64s({0, 1, 2}) + "\n";
+    for (const bool offsetsFile : {false, true})
+    {
+        TempDir dir;
+        const std::string path = dir.Path("f.vtk");
+        WriteFile(path, BinaryHeader(c.version) + points + (offsetsFile ? offsets : classic));
+        const ChildResult vtk = RunInChild([&] {
+            vtkNew<vtkPolyDataReader> reader;
+            reader->SetFileName(path.c_str());
+            reader->Update();
+            std::exit(reader->GetOutput()->GetNumberOfCells() == 1 ? 0 : 2);
+        });
+        std::string problem;
+        const bool good = ZRN::CheckLegacyPolyDataFile(path, problem);
+        EXPECT_EQ(good, offsetsFile == c.offsetsLayout) << (offsetsFile ? "offsets" : "classic") << ": " << problem;
+        EXPECT_EQ(vtk.exited && vtk.exitCode == 0, good) << (offsetsFile ? "offsets" : "classic");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    VersionLines, VersionLayout,
+    ::testing::Values(VersionCase{"Classic42", "4.2", false}, VersionCase{"Offsets51", "5.1", true},
+                      VersionCase{"LeadingZero", "05.1", true}, VersionCase{"SpaceAndSign", " +5.+1", true},
+                      VersionCase{"NoMinor", "5", false}, VersionCase{"SpaceBeforeDot", "5 .1", false},
+                      VersionCase{"NotANumber", "x5.1", false},
+                      VersionCase{"WrapsToOne", "4294967297.2", false},
+                      VersionCase{"WrapsToFive", "4294967301.1", true},
+                      VersionCase{"NegativeWrapsToFive", "-4294967291.2", true},
+                      VersionCase{"WrapsToIntMin", "2147483648.1", false},
+                      VersionCase{"SaturatesToMinusOne", "99999999999999999999.2", false},
+                      VersionCase{"SaturatesToZero", "-99999999999999999999.2", false}),
+    zrn_test::CaseName());
+
 TEST(CheckedLoader, FileProblemsAndTheFatalForm)
 {
     TempDir dir;
@@ -370,8 +530,8 @@ TEST(CheckedLoader, FileProblemsAndTheFatalForm)
     EXPECT_FALSE(ZRN::ReadCheckedPolyData(dir.Path("missing.vtk"), problem, false));
 
     WriteFile(dir.Path("bad.vtk"), std::string(kAsciiHeader) + "POINTS 2 float\n0 0 0\n");
-    const ZrnTest::ChildResult child =
-        ZrnTest::RunInChild([&] { ZRN::ReadCheckedPolyDataOrExit(dir.Path("bad.vtk"), false); });
+    const zrn_test::ChildResult child =
+        zrn_test::RunInChild([&] { ZRN::ReadCheckedPolyDataOrExit(dir.Path("bad.vtk"), false); });
     EXPECT_TRUE(child.exited);
     EXPECT_EQ(child.exitCode, 1);
     EXPECT_EQ(child.err, "Can not read polydata file " + dir.Path("bad.vtk") +

@@ -1,49 +1,71 @@
-#ifndef ZRN_TESTS_MODELS_SUPPORT_H
-#define ZRN_TESTS_MODELS_SUPPORT_H
+#ifndef ZRN_TESTS_MODELS_MODELSTESTSUPPORT_H
+#define ZRN_TESTS_MODELS_MODELSTESTSUPPORT_H
 
-// Shared helpers of the model tests: a temporary directory per test, whole
-// files as strings, big-endian byte builders and a forked child whose exit,
-// standard output and standard error are captured.
+// What the model tests share: small ASCII meshes, the fibres of a set as id
+// lists, and the layouts VTK's own legacy writer produces.
 
-#include <cstdint>
-#include <functional>
+#include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
-#include "../support/tempDir.h"
+#include <gtest/gtest.h>
 
-namespace ZRN
+#include "fibers.h"
+#include "triSurface.h"
+
+namespace zrn_test
 {
-class CFibers;
+
+// An ASCII surface file: the points, then the cells (each of any size) under
+// `keyword`.
+inline std::string MeshText(const std::vector<ZRN::VectorType>& points, const std::vector<std::vector<int>>& cells,
+                            const char* keyword = "POLYGONS")
+{
+    std::ostringstream text;
+    text << "# vtk DataFile Version 3.0\nmesh\nASCII\nDATASET POLYDATA\nPOINTS " << points.size() << " float\n";
+    for (const ZRN::VectorType& p : points)
+        text << p.x << " " << p.y << " " << p.z << "\n";
+    std::size_t size = 0;
+    for (const auto& c : cells)
+        size += c.size() + 1;
+    text << keyword << " " << cells.size() << " " << size << "\n";
+    for (const auto& c : cells)
+    {
+        text << c.size();
+        for (int id : c)
+            text << " " << id;
+        text << "\n";
+    }
+    return text.str();
 }
 
-namespace ZrnTest
+// The point ids of every fibre, in order.
+inline std::vector<std::vector<int>> FibersOf(ZRN::CFibers& fibers)
 {
+    std::vector<std::vector<int>> all;
+    for (int f = 0; f < fibers.GetNumFibers(); ++f)
+        all.push_back(fibers.GetFiber(f));
+    return all;
+}
 
-using zrn_test::ReadFile;
-using zrn_test::TempDir;
-using zrn_test::WriteFile;
-
-// Big-endian bytes as the BINARY legacy format stores them.
-std::string BigEndianFloats(const std::vector<float>& values);
-std::string BigEndianInts(const std::vector<std::int32_t>& values);
-std::string BigEndianInt64s(const std::vector<std::int64_t>& values);
-
-struct ChildResult
+// ASCII or BINARY; the classic cell layout of version 4.2 or the OFFSETS /
+// CONNECTIVITY layout of 5.1, VTK's default.
+struct WriterLayout
 {
-    bool exited = false; // false: ended by a signal
-    int exitCode = -1;
-    int signal = 0;
-    std::string out;
-    std::string err;
+    const char* name;
+    bool binary;
+    bool classic;
 };
 
-// The point ids of every fibre, in order.
-std::vector<std::vector<int>> FibersOf(ZRN::CFibers& fibers);
+inline void PrintTo(const WriterLayout& layout, std::ostream* out)
+{
+    *out << layout.name;
+}
 
-// Runs body in a forked child; a body that returns exits with status 0.
-ChildResult RunInChild(const std::function<void()>& body);
+inline const WriterLayout kWriterLayouts[] = {
+    {"Ascii51", false, false}, {"Binary51", true, false}, {"Ascii42", false, true}, {"Binary42", true, true}};
 
-} // namespace ZrnTest
+} // namespace zrn_test
 
 #endif

@@ -13,39 +13,20 @@
 
 #include "legacyPolyData.h"
 #include "modelsTestSupport.h"
+#include "support/childRun.h"
+#include "support/tempDir.h"
 #include "triSurface.h"
 
 using ZRN::CTriSurface;
 using ZRN::VectorType;
-using ZrnTest::ChildResult;
-using ZrnTest::ReadFile;
-using ZrnTest::RunInChild;
-using ZrnTest::TempDir;
-using ZrnTest::WriteFile;
+using zrn_test::ChildResult;
+using zrn_test::ReadFile;
+using zrn_test::RunInChild;
+using zrn_test::MeshText;
+using zrn_test::TempDirTest;
 
 namespace
 {
-
-std::string SurfaceText(const std::vector<VectorType>& points, const std::vector<std::vector<int>>& cells,
-                        const char* keyword = "POLYGONS")
-{
-    std::ostringstream text;
-    text << "# vtk DataFile Version 3.0\nmesh\nASCII\nDATASET POLYDATA\nPOINTS " << points.size() << " float\n";
-    for (const VectorType& p : points)
-        text << p.x << " " << p.y << " " << p.z << "\n";
-    std::size_t size = 0;
-    for (const auto& c : cells)
-        size += c.size() + 1;
-    text << keyword << " " << cells.size() << " " << size << "\n";
-    for (const auto& c : cells)
-    {
-        text << c.size();
-        for (int id : c)
-            text << " " << id;
-        text << "\n";
-    }
-    return text.str();
-}
 
 // Two triangles sharing the edge 1-2.
 std::vector<VectorType> StripPoints()
@@ -67,17 +48,11 @@ std::vector<VectorType> GridPoints()
 const std::vector<std::vector<int>> kGridCells = {{0, 1, 4}, {0, 4, 3}, {1, 2, 5}, {1, 5, 4},
                                                   {3, 4, 7}, {3, 7, 6}, {4, 5, 8}, {4, 8, 7}};
 
-class SurfaceTest : public ::testing::Test
+class SurfaceTest : public TempDirTest
 {
   protected:
-    TempDir dir;
-    std::string Write(const std::string& name, const std::string& content)
-    {
-        WriteFile(dir.Path(name), content);
-        return dir.Path(name);
-    }
-    std::string Strip() { return Write("strip.vtk", SurfaceText(StripPoints(), kStripCells)); }
-    std::string Grid() { return Write("grid.vtk", SurfaceText(GridPoints(), kGridCells)); }
+    std::string Strip() { return Write("strip.vtk", MeshText(StripPoints(), kStripCells)); }
+    std::string Grid() { return Write("grid.vtk", MeshText(GridPoints(), kGridCells)); }
 };
 
 std::vector<int> AsVector(const std::list<int>& values)
@@ -104,7 +79,7 @@ TEST_F(SurfaceTest, NeighbourListsKeepFirstMetOrder)
 
 TEST_F(SurfaceTest, DegenerateTriangleMakesItsVertexItsOwnNeighbour)
 {
-    CTriSurface surface(Write("degenerate.vtk", SurfaceText(StripPoints(), {{0, 0, 1}})));
+    CTriSurface surface(Write("degenerate.vtk", MeshText(StripPoints(), {{0, 0, 1}})));
     surface.BuildNeighbors();
     std::list<int> ring;
     surface.GetNeighboringPointsOfPoint(0, ring, 1);
@@ -239,8 +214,8 @@ TEST_F(SurfaceTest, EdgeTable)
     EXPECT_EQ(again.out, "edges have been built.\n");
 
     // An edge of three triangles keeps the first two.
-    CTriSurface fin(Write("fin.vtk", SurfaceText({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}},
-                                                 {{0, 1, 2}, {0, 1, 3}, {0, 1, 4}})));
+    CTriSurface fin(Write("fin.vtk", MeshText({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}},
+                                              {{0, 1, 2}, {0, 1, 3}, {0, 1, 4}})));
     fin.BuildEdge();
     EXPECT_EQ(fin.GetEdge(0).cellId1, 0);
     EXPECT_EQ(fin.GetEdge(0).cellId2, 1);
@@ -265,9 +240,9 @@ TEST_F(SurfaceTest, TriangleGeometry)
     // Collinear, repeated-vertex and sliver triangles have an area of 0 or
     // more, never NaN.
     CTriSurface slivers(Write("slivers.vtk",
-                              SurfaceText({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {1, 1e-7f, 0}, {3.3f, 1e-6f, 0.7f},
-                                           {6.6f, 2e-6f, 1.4f}},
-                                          {{0, 1, 2}, {0, 0, 1}, {0, 2, 3}, {0, 4, 5}, {2, 1, 0}})));
+                              MeshText({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {1, 1e-7f, 0}, {3.3f, 1e-6f, 0.7f},
+                                        {6.6f, 2e-6f, 1.4f}},
+                                       {{0, 1, 2}, {0, 0, 1}, {0, 2, 3}, {0, 4, 5}, {2, 1, 0}})));
     for (int t = 0; t < slivers.GetNumOfCells(); ++t)
     {
         const float area = slivers.GetCellArea(t);
@@ -306,13 +281,13 @@ const char* kStripSaved = "# vtk DataFile Version 2.0\nBrain surface \nASCII\nDA
 TEST_F(SurfaceTest, SaveAsWritesTheBlocksThatAreAsked)
 {
     CTriSurface strip(Strip());
-    strip.SaveAs(dir.Path("plain.vtk"));
-    EXPECT_EQ(ReadFile(dir.Path("plain.vtk")), kStripSaved);
+    strip.SaveAs(Path("plain.vtk"));
+    EXPECT_EQ(ReadFile(Path("plain.vtk")), kStripSaved);
 
     strip.NeedPointsColor(true);
     strip.SetPointColor(1, VectorType(0.5f, 1, 0.25f));
-    strip.SaveAs(dir.Path("colour.vtk"));
-    EXPECT_EQ(ReadFile(dir.Path("colour.vtk")), std::string(kStripSaved) +
+    strip.SaveAs(Path("colour.vtk"));
+    EXPECT_EQ(ReadFile(Path("colour.vtk")), std::string(kStripSaved) +
                                                     "POINT_DATA 4\nCOLOR_SCALARS PointColor  3 \n0 0 0\n0.5 1 0.25\n"
                                                     "0 0 0\n0 0 0\n");
     strip.NeedPointsColor(false);
@@ -328,8 +303,8 @@ TEST_F(SurfaceTest, SaveAsWritesTheBlocksThatAreAsked)
     strip.SetCellLabel(1, -2);
     strip.NeedPointsLabel(true);
     strip.NeedCellsLabel(true);
-    strip.SaveAs(dir.Path("named.vtk"));
-    EXPECT_EQ(ReadFile(dir.Path("named.vtk")),
+    strip.SaveAs(Path("named.vtk"));
+    EXPECT_EQ(ReadFile(Path("named.vtk")),
               std::string(kStripSaved) +
                   "POINT_DATA 4\nSCALARS PointLabel int\nLOOKUP_TABLE default\n0\n0\n0\n9\n"
                   "SCALARS a float\n LOOKUP_TABLE default\n0.5\n0\n0\n-1\n"
@@ -342,10 +317,10 @@ TEST_F(SurfaceTest, SaveAsWritesTheBlocksThatAreAsked)
     strip.NeedPointsNormal(true);
     strip.NeedPointsCurvature(true);
     strip.NeedPointsColor(true);
-    strip.SaveAs(dir.Path("all.vtk"));
+    strip.SaveAs(Path("all.vtk"));
     // VTK's own reader takes every block the surface writes.
     std::string problem;
-    vtkSmartPointer<vtkPolyData> read = ZRN::ReadCheckedPolyData(dir.Path("all.vtk"), problem, true);
+    vtkSmartPointer<vtkPolyData> read = ZRN::ReadCheckedPolyData(Path("all.vtk"), problem, true);
     ASSERT_TRUE(read) << problem;
     for (const char* name : {"PointColor", "PointNormal", "Maximudata->Curvature", "PointLabel", "a", "b", "dir"})
         EXPECT_TRUE(read->GetPointData()->GetAbstractArray(name)) << name;
@@ -357,8 +332,8 @@ TEST_F(SurfaceTest, SaveAsWritesTheBlocksThatAreAsked)
 TEST_F(SurfaceTest, NormalsAndCurvatureComeFromTheFile)
 {
     // A pyramid: four base corners and a raised apex.
-    CTriSurface pyramid(Write("pyramid.vtk", SurfaceText({{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}, {1, 1, 1}},
-                                                         {{0, 1, 4}, {1, 2, 4}, {2, 3, 4}, {3, 0, 4}})));
+    CTriSurface pyramid(Write("pyramid.vtk", MeshText({{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}, {1, 1, 1}},
+                                                      {{0, 1, 4}, {1, 2, 4}, {2, 3, 4}, {3, 0, 4}})));
     EXPECT_EQ(pyramid.GetPointNormal(4), VectorType());
     pyramid.NeedPointsNormal(false);
     const VectorType apexNormal = pyramid.GetPointNormal(4);
@@ -369,8 +344,8 @@ TEST_F(SurfaceTest, NormalsAndCurvatureComeFromTheFile)
     EXPECT_TRUE(std::isfinite(pyramid.GetPointCurvature(4)));
     EXPECT_NE(pyramid.GetPointCurvature(4), 0.0f);
     // Only the flags decide what is saved: both were cleared.
-    pyramid.SaveAs(dir.Path("out.vtk"));
-    EXPECT_EQ(ReadFile(dir.Path("out.vtk")).find("POINT_DATA"), std::string::npos);
+    pyramid.SaveAs(Path("out.vtk"));
+    EXPECT_EQ(ReadFile(Path("out.vtk")).find("POINT_DATA"), std::string::npos);
 }
 
 TEST_F(SurfaceTest, TextScansReadNamedBlocks)
@@ -382,9 +357,9 @@ TEST_F(SurfaceTest, TextScansReadNamedBlocks)
     strip.NeedPointsLabel(true);
     strip.SetPointColor(0, VectorType(0.25f, 0.5f, 1));
     strip.NeedPointsColor(true);
-    strip.SaveAs(dir.Path("folded.vtk"));
+    strip.SaveAs(Path("folded.vtk"));
 
-    CTriSurface folded(dir.Path("folded.vtk"));
+    CTriSurface folded(Path("folded.vtk"));
     folded.ReadPointDataScalar("SulciORGyri", -1);
     EXPECT_EQ(folded.GetPointDataScalar("SulciORGyri"), folding);
     folded.ReadPointLabel("Label", -1); // the first later line holding "Label": "SCALARS PointLabel int"
@@ -398,6 +373,41 @@ TEST_F(SurfaceTest, TextScansReadNamedBlocks)
     plain.SetPointLabel(1, 3);
     plain.ReadPointLabel("Nothing", 0); // not found: labels keep their values
     EXPECT_EQ(plain.GetPointLabel(1), 3);
+}
+
+// What the joint model builds from one read of the file equals what the
+// surface builds from its own reads.
+TEST_F(SurfaceTest, OneReadOfTheFileServesModelNormalsAndScan)
+{
+    CTriSurface strip(Strip());
+    std::vector<float> folding = {-1, 1, 1, -1};
+    strip.AddPointDataScalar(folding, "SulciORGyri");
+    strip.SaveAs(Path("folded.vtk"));
+    const std::string fileName = Path("folded.vtk");
+
+    ZRN::CPolyDataFile file = ZRN::ReadCheckedPolyDataFileOrExit(fileName, false);
+    EXPECT_EQ(file.bytes, ReadFile(fileName));
+    CTriSurface fromMemory(fileName, file.polyData);
+    CTriSurface fromFile(fileName);
+    ASSERT_EQ(fromMemory.GetNumOfPoints(), fromFile.GetNumOfPoints());
+    ASSERT_EQ(fromMemory.GetNumOfCells(), fromFile.GetNumOfCells());
+    EXPECT_EQ(fromMemory.GetFileName(), fileName);
+    fromMemory.NeedPointsNormal(true, file.polyData);
+    fromFile.NeedPointsNormal(true);
+    for (int i = 0; i < fromFile.GetNumOfPoints(); ++i) {
+        EXPECT_EQ(fromMemory.GetPointCoords(i), fromFile.GetPointCoords(i));
+        EXPECT_EQ(fromMemory.GetPointNormal(i), fromFile.GetPointNormal(i));
+    }
+    for (int i = 0; i < fromFile.GetNumOfCells(); ++i) EXPECT_EQ(fromMemory.GetCell(i), fromFile.GetCell(i));
+
+    // Found, found after no skipping, and past the block (zeros).
+    for (int skipLines : {-1, 0, 1000}) {
+        fromMemory.ReadPointDataScalar("SulciORGyri", skipLines, file.bytes);
+        fromFile.ReadPointDataScalar("SulciORGyri", skipLines);
+        EXPECT_EQ(fromMemory.GetPointDataScalar("SulciORGyri"), fromFile.GetPointDataScalar("SulciORGyri"))
+            << "skipping " << skipLines;
+    }
+    EXPECT_EQ(fromMemory.GetPointDataScalar("SulciORGyri"), std::vector<float>(4, 0.0f));
 }
 
 TEST_F(SurfaceTest, CopiesAreDeep)
@@ -421,15 +431,15 @@ TEST_F(SurfaceTest, EdgeLineFile)
     CTriSurface strip(Strip());
     strip.BuildEdge();
     std::vector<bool> tag = {true, false, false, true};
-    strip.WriteLineBorders(tag, dir.Path("edges.vtk"));
+    strip.WriteLineBorders(tag, Path("edges.vtk"));
     const std::string head = std::string(kStripSaved).substr(0, std::string(kStripSaved).find("POLYGONS"));
-    EXPECT_EQ(ReadFile(dir.Path("edges.vtk")), head + "LINES 2 6\n2 0 1\n2 2 3\n");
+    EXPECT_EQ(ReadFile(Path("edges.vtk")), head + "LINES 2 6\n2 0 1\n2 2 3\n");
     // Flags beyond the edge table name no edge.
     std::vector<bool> tooMany(7, true);
-    strip.WriteLineBorders(tooMany, dir.Path("all.vtk"));
-    EXPECT_EQ(ReadFile(dir.Path("all.vtk")), head + "LINES 5 15\n2 0 1\n2 0 2\n2 1 2\n2 2 3\n2 1 3\n");
+    strip.WriteLineBorders(tooMany, Path("all.vtk"));
+    EXPECT_EQ(ReadFile(Path("all.vtk")), head + "LINES 5 15\n2 0 1\n2 0 2\n2 1 2\n2 2 3\n2 1 3\n");
     std::string problem;
-    vtkSmartPointer<vtkPolyData> read = ZRN::ReadCheckedPolyData(dir.Path("all.vtk"), problem, false);
+    vtkSmartPointer<vtkPolyData> read = ZRN::ReadCheckedPolyData(Path("all.vtk"), problem, false);
     ASSERT_TRUE(read) << problem;
     EXPECT_EQ(read->GetNumberOfLines(), 5);
 }
@@ -516,14 +526,14 @@ TEST_F(SurfaceTest, MisuseEndsTheProcessWithTheMessage)
     for (const FatalCase& c : cases)
     {
         CTriSurface surface(strip);
-        const ChildResult child = RunInChild([&] { c.call(surface, dir.Path("")); });
+        const ChildResult child = RunInChild([&] { c.call(surface, Path("")); });
         EXPECT_TRUE(child.exited) << c.name;
         EXPECT_EQ(child.exitCode, c.exitCode) << c.name;
         EXPECT_EQ(child.out, c.out) << c.name;
         if (c.err)
             EXPECT_EQ(child.err, c.err) << c.name;
         else
-            EXPECT_EQ(child.err, "Can not create file :" + dir.Path("") + "/no/such.vtk\n") << c.name;
+            EXPECT_EQ(child.err, "Can not create file :" + Path("") + "/no/such.vtk\n") << c.name;
     }
 }
 
@@ -555,15 +565,15 @@ TEST_F(SurfaceTest, BadArraysNeverTruncateTheInputFile)
 TEST_F(SurfaceTest, UnusableFilesAreFatal)
 {
     const std::string noPoints = Write("nopoints.vtk", "# vtk DataFile Version 3.0\nx\nASCII\nDATASET POLYDATA\n");
-    const std::string lines = Write("lines.vtk", SurfaceText(StripPoints(), {{0, 1}}, "LINES"));
-    const std::string truncated = Write("cut.vtk", SurfaceText(StripPoints(), kStripCells).substr(0, 120));
+    const std::string lines = Write("lines.vtk", MeshText(StripPoints(), {{0, 1}}, "LINES"));
+    const std::string truncated = Write("cut.vtk", MeshText(StripPoints(), kStripCells).substr(0, 120));
     struct
     {
         std::string path;
         std::string err;
     } cases[] = {
-        {dir.Path("missing.vtk"),
-         "Can not read polydata file " + dir.Path("missing.vtk") + ": cannot open the file (No such file or directory)\n"},
+        {Path("missing.vtk"),
+         "Can not read polydata file " + Path("missing.vtk") + ": cannot open the file (No such file or directory)\n"},
         {noPoints, "Surface file " + noPoints + " holds no points\n"},
         {lines, "Surface file " + lines + ": cell 0 has 2 point ids, a triangle needs 3\n"},
         {truncated, "Can not read polydata file " + truncated + ": POLYGONS block truncated: declared 8 values, file holds 7\n"},

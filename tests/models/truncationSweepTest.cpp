@@ -1,6 +1,9 @@
-// Every prefix of a small valid file, read in a child process, ends with
-// status 0 or 1 and never with a signal: the fibre reader, the checked
-// loader (with VTK reading what the check lets through) and the surface.
+// Every prefix of a small valid file ends as a result, never a crash: the
+// fibre reader's check and the legacy-file check run on every cut in this
+// process (neither hands anything to VTK; a crash there is caught by the
+// sanitizer build and the fuzzers). A cut the legacy check lets through goes
+// on to VTK's reader in a child process, through the checked loader and the
+// surface model: VTK may crash on what it is handed.
 
 #include <gtest/gtest.h>
 
@@ -20,13 +23,20 @@
 #include "fibers.h"
 #include "legacyPolyData.h"
 #include "modelsTestSupport.h"
+#include "support/bigEndian.h"
+#include "support/caseNames.h"
+#include "support/childRun.h"
+#include "support/tempDir.h"
 #include "triSurface.h"
 
-using ZrnTest::ChildResult;
-using ZrnTest::ReadFile;
-using ZrnTest::RunInChild;
-using ZrnTest::TempDir;
-using ZrnTest::WriteFile;
+using zrn_test::BigEndianFloats;
+using zrn_test::BigEndianInt64s;
+using zrn_test::BigEndianInts;
+using zrn_test::ChildResult;
+using zrn_test::ReadFile;
+using zrn_test::RunInChild;
+using zrn_test::TempDir;
+using zrn_test::WriteFile;
 
 namespace
 {
@@ -76,36 +86,69 @@ std::string VtkWritten(const TempDir& dir, bool lines, bool binary, bool classic
     return ReadFile(path);
 }
 
-// Cuts content at every byte offset and runs read on each prefix in a child.
-void Sweep(const std::string& content, const std::function<void(const std::string&)>& read)
+// Writes every prefix of content in turn to one file and hands its path to visit.
+void ForEachCut(const std::string& content,
+                const std::function<void(std::size_t length, const std::string& path)>& visit)
 {
     TempDir dir;
     const std::string path = dir.Path("cut.vtk");
-    int succeeded = 0;
     for (std::size_t length = 0; length <= content.size(); ++length)
     {
         WriteFile(path, content.substr(0, length));
+        visit(length, path);
+    }
+}
+
+// The fibre reader on every cut: it reads, or it names the problem; what it
+// reads holds only ids of its points; the whole file reads.
+void SweepFibreReader(const std::string& content)
+{
+    ForEachCut(content, [&](std::size_t length, const std::string& path) {
+        std::string problem;
+        const bool read = ZRN::CheckFiberFile(path, problem);
+        if (length == content.size())
+        {
+            ASSERT_TRUE(read) << "the whole file must read: " << problem;
+        }
+        if (!read)
+        {
+            EXPECT_FALSE(problem.empty()) << "cut at " << length << " of " << content.size();
+            return;
+        }
+        ZRN::CFibers fibers(path);
+        for (int f = 0; f < fibers.GetNumFibers(); ++f)
+            for (int id : fibers.GetFiber(f))
+                ASSERT_TRUE(id >= 0 && id < fibers.GetNumPoints()) << "cut at " << length << ": point id " << id;
+    });
+}
+
+// The legacy check on every cut; each cut it lets through is handed to read
+// in a child, which ends with status 0 or 1, never with a signal. The whole
+// file passes and reads.
+void SweepCheckedReader(const std::string& content, const std::function<void(const std::string&)>& read)
+{
+    ForEachCut(content, [&](std::size_t length, const std::string& path) {
+        std::string problem;
+        const bool good = ZRN::CheckLegacyPolyDataFile(path, problem);
+        if (length == content.size())
+        {
+            ASSERT_TRUE(good) << "the whole file must pass: " << problem;
+        }
+        if (!good)
+        {
+            EXPECT_FALSE(problem.empty()) << "cut at " << length << " of " << content.size();
+            return;
+        }
         const ChildResult child = RunInChild([&] { read(path); });
         ASSERT_TRUE(child.exited) << "cut at " << length << " of " << content.size() << ": signal " << child.signal
                                   << "\n" << child.err;
         ASSERT_TRUE(child.exitCode == 0 || child.exitCode == 1) << "cut at " << length << ": status " << child.exitCode
                                                                 << "\n" << child.err;
-        succeeded += child.exitCode == 0;
         if (length == content.size())
         {
             EXPECT_EQ(child.exitCode, 0) << "the whole file must read\n" << child.err;
         }
-    }
-    EXPECT_GT(succeeded, 0);
-}
-
-void ReadFibers(const std::string& path)
-{
-    ZRN::CFibers fibers(path);
-    // Use what was read: every id names a point.
-    for (int f = 0; f < fibers.GetNumFibers(); ++f)
-        for (int id : fibers.GetFiber(f))
-            fibers.GetPointCoords(id);
+    });
 }
 
 // The non-fatal loader, then VTK's cells walked and the fibre reader on top.
@@ -150,63 +193,68 @@ std::string OwnFibreFile(bool ascii)
 
 TEST(TruncationSweep, FibreReaderAscii)
 {
-    Sweep(OwnFibreFile(true), ReadFibers);
+    SweepFibreReader(OwnFibreFile(true));
 }
 
 TEST(TruncationSweep, FibreReaderBinary)
 {
-    Sweep(OwnFibreFile(false), ReadFibers);
+    SweepFibreReader(OwnFibreFile(false));
 }
 
 TEST(TruncationSweep, FibreReaderVtkBinary)
 {
     TempDir dir;
-    Sweep(VtkWritten(dir, true, true, false), ReadFibers);
+    SweepFibreReader(VtkWritten(dir, true, true, false));
 }
 
 TEST(TruncationSweep, FibreReaderVtkAscii)
 {
     TempDir dir;
-    Sweep(VtkWritten(dir, true, false, false), ReadFibers);
+    SweepFibreReader(VtkWritten(dir, true, false, false));
 }
 
 TEST(TruncationSweep, CheckedLoaderOnFibreFiles)
 {
-    Sweep(OwnFibreFile(true), ReadChecked);
-    Sweep(OwnFibreFile(false), ReadChecked);
+    SweepCheckedReader(OwnFibreFile(true), ReadChecked);
+    SweepCheckedReader(OwnFibreFile(false), ReadChecked);
 }
 
-struct Layout
+// Empty cell blocks of every kind around a triangle, which no VTK writer
+// leaves: some cuts end right after an empty block's header.
+std::string WithEmptyCellBlocks(bool classic)
 {
-    const char* name;
-    bool binary;
-    bool classic;
-};
-
-void PrintTo(const Layout& layout, std::ostream* out)
-{
-    *out << layout.name;
+    std::string text = std::string("# vtk DataFile Version ") + (classic ? "4.2" : "5.1") +
+                       "\nempty blocks\nBINARY\nDATASET POLYDATA\nPOINTS 3 float\n" +
+                       BigEndianFloats({0, 0, 0, 1, 0, 0, 0, 1, 0}) + "\nVERTICES 0 0\nLINES 0 0\n";
+    text += classic ? "POLYGONS 1 4\n" + BigEndianInts({3, 0, 1, 2})
+                    : "POLYGONS 2 3\nOFFSETS vtktypeint64\n" + BigEndianInt64s({0, 3}) +
+                          "\nCONNECTIVITY vtktypeint64\n" + BigEndianInt64s({0, 1, 2});
+    return text + "\nTRIANGLE_STRIPS 0 0\n";
 }
 
-class TruncatedVtkFile : public ::testing::TestWithParam<Layout>
+TEST(TruncationSweep, CheckedLoaderOnEmptyCellBlocks)
+{
+    SweepCheckedReader(WithEmptyCellBlocks(true), ReadChecked);
+    SweepCheckedReader(WithEmptyCellBlocks(false), ReadChecked);
+}
+
+class TruncatedVtkFile : public ::testing::TestWithParam<zrn_test::WriterLayout>
 {
 };
 
 TEST_P(TruncatedVtkFile, CheckedLoader)
 {
     TempDir dir;
-    Sweep(VtkWritten(dir, false, GetParam().binary, GetParam().classic), ReadChecked);
+    SweepCheckedReader(VtkWritten(dir, false, GetParam().binary, GetParam().classic), ReadChecked);
 }
 
 TEST_P(TruncatedVtkFile, Surface)
 {
     TempDir dir;
-    Sweep(VtkWritten(dir, false, GetParam().binary, GetParam().classic), ReadSurface);
+    SweepCheckedReader(VtkWritten(dir, false, GetParam().binary, GetParam().classic), ReadSurface);
 }
 
-INSTANTIATE_TEST_SUITE_P(TruncationSweep, TruncatedVtkFile,
-                         ::testing::Values(Layout{"Ascii51", false, false}, Layout{"Binary51", true, false},
-                                           Layout{"Ascii42", false, true}, Layout{"Binary42", true, true}),
-                         [](const ::testing::TestParamInfo<Layout>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(TruncationSweep, TruncatedVtkFile, ::testing::ValuesIn(zrn_test::kWriterLayouts),
+                         zrn_test::CaseName());
 
 } // namespace

@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "utils/options.h"
 
-namespace options_test
+namespace zrn_test
 {
 
 // An argv built from words; argv[argc] is null as in main.
@@ -43,6 +45,6 @@ inline std::string UsageOnErrorStream(const Utilities::OptionParser& parser)
     return captured.str();
 }
 
-} // namespace options_test
+} // namespace zrn_test
 
 #endif

@@ -4,13 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "optionsTestSupport.h"
-#include "testSupport.h"
+#include "support/streams.h"
 #include "utils/options.h"
 
 using namespace Utilities;
-using foundation_test::Exactly;
-using options_test::Args;
-using options_test::UsageOnErrorStream;
+using zrn_test::Exactly;
+using zrn_test::Args;
+using zrn_test::UsageOnErrorStream;
 
 namespace
 {
@@ -155,6 +155,24 @@ TEST_F(ParserTest, RepeatedOptionsAreReadAgainAndTheLastValueWins)
     EXPECT_TRUE(helpOpt.value());
 }
 
+TEST_F(ParserTest, UnsetAllGivesBackTheDefaults)
+{
+    EXPECT_EQ(ErrorOf({"prog", "-hvq", "-t", "int", "-d", "7"}), "none");
+    parser.unset_all();
+    for (const BaseOption* option : {static_cast<BaseOption*>(&helpOpt), static_cast<BaseOption*>(&verboseOpt),
+                                     static_cast<BaseOption*>(&typeOpt), static_cast<BaseOption*>(&dimOpt),
+                                     static_cast<BaseOption*>(&quietOpt)})
+        EXPECT_FALSE(option->set()) << option->key();
+    EXPECT_FALSE(helpOpt.value());
+    EXPECT_FALSE(verboseOpt.value());
+    EXPECT_EQ(typeOpt.value(), "short");
+    EXPECT_EQ(dimOpt.value(), 3);
+    EXPECT_TRUE(quietOpt.value());
+    // A flag given again flips its default, as on a first reading.
+    EXPECT_EQ(ErrorOf({"prog", "-q"}), "none");
+    EXPECT_FALSE(quietOpt.value());
+}
+
 TEST_F(ParserTest, InvalidOptionWordsAndMessages)
 {
     const struct
@@ -251,7 +269,7 @@ TEST(OptionParserExit, InvalidOptionEndsWithItsLineAndStatusOne)
     Args args{"prog", "in", "-d", "0x"};
     EXPECT_EXIT(
         {
-            foundation_test::OnlyErrorStream();
+            zrn_test::OnlyErrorStream();
             ParseOptionsOrExit(parser, args.argc(), args.argv(), 1);
         },
         ::testing::ExitedWithCode(1), Exactly("-d: Couldn't set_value! valstr=\"0x\"!\n"));
@@ -270,7 +288,7 @@ TEST(OptionParserExit, TooFewPositionalWordsEndWithTheUsageAndStatusOne)
     for (Args words : {Args{"prog"}, Args{"prog", "in"}})
         EXPECT_EXIT(
             {
-                foundation_test::OnlyErrorStream();
+                zrn_test::OnlyErrorStream();
                 ParseAfterWordsOrExit(parser, words.argc(), words.argv(), 2);
             },
             ::testing::ExitedWithCode(1), Exactly(usage));
@@ -278,7 +296,7 @@ TEST(OptionParserExit, TooFewPositionalWordsEndWithTheUsageAndStatusOne)
     Args bad{"prog", "in", "out", "-d"};
     EXPECT_EXIT(
         {
-            foundation_test::OnlyErrorStream();
+            zrn_test::OnlyErrorStream();
             ParseAfterWordsOrExit(parser, bad.argc(), bad.argv(), 2);
         },
         ::testing::ExitedWithCode(1), "^-d: ");

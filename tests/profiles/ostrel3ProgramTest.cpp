@@ -17,7 +17,7 @@
 #include "sampleData.h"
 #include "stripFixture.h"
 
-using namespace ProfileTest;
+using namespace zrn_test;
 
 namespace
 {
@@ -50,8 +50,8 @@ public: // the cases of InputLimitsStopTheRun change the files through these
             for (int s = 0; s < 11; ++s)
                 if (j == 0 || s == 10)
                 {
-                    Write(SurfName(j, s), StripFixture::SurfaceText());
-                    Write(FiberName(j, s), StripFixture::FibersText());
+                    Write(SurfName(j, s), zrn_test::StripSurfaceText());
+                    Write(FiberName(j, s), zrn_test::StripFibersText());
                 }
             WriteMatrix(j, kROIs, 11);
         }
@@ -161,7 +161,7 @@ TEST_F(Ostrel3Run, SaveOptionsChooseTheSubjects)
         int firstSaved; // lowest subject with bundle files, 15 for none
     };
     const Case cases[] = {{{}, 15}, {{"-s"}, 15}, {{"-f"}, 0}, {{"-f", "-s"}, 10}, {{"-s", "-f", "-M", "strip.mhd"}, 10}};
-    Write("strip.mhd", StripFixture::GridText());
+    Write("strip.mhd", zrn_test::StripGridText());
     std::string firstProfile;
     for (const Case& c : cases)
     {
@@ -217,8 +217,8 @@ TEST_F(Ostrel3Run, InputLimitsStopTheRun)
         {"first lists longer than the first matrix's rows",
          [](Ostrel3Run& t) {
              t.WriteResultLists(0, 12);
-             t.Write(SurfName(0, 11), StripFixture::SurfaceText());
-             t.Write(FiberName(0, 11), StripFixture::FibersText());
+             t.Write(SurfName(0, 11), zrn_test::StripSurfaceText());
+             t.Write(FiberName(0, 11), zrn_test::StripFibersText());
          },
          "row 0 of mat.0.allMat holds 11 values, but the first surface and fibre lists name 12", false},
         {"first matrix with one long row",
@@ -237,6 +237,84 @@ TEST_F(Ostrel3Run, InputLimitsStopTheRun)
         EXPECT_FALSE(Exists("out.profile")) << c.what;
         EXPECT_TRUE(BundleFiles().empty()) << c.what;
     }
+}
+
+// The profile or a saved bundle file that is one of the inputs (the lists of
+// lists, the lists, the matrices, the merged surface and fibre files), under
+// another spelling or through a link, stops the run before anything is
+// written, the input unchanged.
+TEST_F(Ostrel3Run, OutputsOverInputsStopTheRun)
+{
+    struct Case
+    {
+        const char* what;
+        const char* profile;
+        const char* alias; // made a link to target before the run; nullptr: none
+        const char* target;
+        zrn_test::LinkKind kind;
+        std::vector<std::string> options;
+        std::string clash; // the output, then the input
+    };
+    const auto symbolic = zrn_test::LinkKind::Symbolic;
+    const auto hard = zrn_test::LinkKind::Hard;
+    const Case cases[] = {
+        {"profile is the list of matrices", "./mat.lists", nullptr, nullptr, symbolic, {},
+         "./mat.lists is the same file as the input mat.lists"},
+        {"profile links to a later surface list", "out.profile", "out.profile", "surf.3.list", symbolic, {},
+         "out.profile is the same file as the input surf.3.list"},
+        {"profile is a hard link of a later matrix", "out.profile", "out.profile", "mat.4.allMat", hard, {},
+         "out.profile is the same file as the input mat.4.allMat"},
+        {"profile is a merged fibre file", "./fibers.2.10.vtk", nullptr, nullptr, symbolic, {},
+         "./fibers.2.10.vtk is the same file as the input fibers.2.10.vtk"},
+        {"saved bundle links to the list of fibre lists", "out.profile", "fiber.roi.sub.12.sid.12.vtk", "fiber.lists",
+         symbolic, {"-f", "-s"}, "./fiber.roi.sub.12.sid.12.vtk is the same file as the input fiber.lists"},
+    };
+    for (const Case& c : cases)
+    {
+        Reset();
+        if (c.alias)
+            zrn_test::LinkFile(c.kind == hard ? Path(c.target) : c.target, Path(c.alias), c.kind);
+        const std::string input = c.alias ? c.target : std::string(c.profile).substr(2);
+        const std::string before = Read(input);
+        const std::set<std::string> bundlesBefore = BundleFiles();
+        std::vector<std::string> args = {"surf.lists", "fiber.lists", "mat.lists", c.profile};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const ProgramRun run = Run(kOstrel3, args);
+        EXPECT_TRUE(StoppedWith(run, "the output " + c.clash + ", which it would overwrite, i'll quit"))
+            << c.what << "\n" << run.out.substr(run.out.size() > 300 ? run.out.size() - 300 : 0);
+        EXPECT_EQ(run.out.find("index: "), std::string::npos) << c.what;
+        EXPECT_EQ(Read(input), before) << c.what;
+        EXPECT_EQ(BundleFiles(), bundlesBefore) << c.what;
+        if (!c.alias) {
+            EXPECT_FALSE(Exists("out.profile")) << c.what;
+        }
+    }
+}
+
+// A profile that cannot take its lines: on a link to /dev/full (which stays),
+// on a disk that fills after 8 kB, and on a full file system.
+TEST_F(Ostrel3Run, AProfileThatCannotBeWrittenEndsTheRun)
+{
+    zrn_test::LinkFile("/dev/full", Path("out.profile"), zrn_test::LinkKind::Symbolic);
+    ProgramRun run = Ostrel3();
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "Error while writing file :out.profile\n");
+    EXPECT_EQ(zrn_test::LinkTarget(Path("out.profile")), "/dev/full");
+
+    std::remove(Path("out.profile").c_str());
+    run = RunProgram(kOstrel3, {"surf.lists", "fiber.lists", "mat.lists", "out.profile"}, dir, {0, 8192});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "Error while writing file :out.profile\n");
+    EXPECT_FALSE(Exists("out.profile"));
+
+    ASSERT_EQ(mkdir(Path("full").c_str(), 0755), 0);
+    const zrn_test::FullFileSystem full(Path("full"));
+    if (!full.Mounted())
+        GTEST_SKIP() << "no tmpfs can be mounted here (mounting needs root)";
+    run = Run(kOstrel3, {"surf.lists", "fiber.lists", "mat.lists", "full/out.profile"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "Error while writing file :full/out.profile\n");
+    EXPECT_EQ(full.Files(), std::vector<std::string>{});
 }
 
 TEST_F(Ostrel3Run, UsageAndOptionErrors)

@@ -15,7 +15,7 @@
 #include "profileTestSupport.h"
 #include "stripFixture.h"
 
-using namespace ProfileTest;
+using namespace zrn_test;
 
 namespace
 {
@@ -32,10 +32,10 @@ protected:
         WorkDirTest::SetUp();
         for (const char* name : {"a", "b", "c"})
         {
-            Write(std::string(name) + ".surf.vtk", StripFixture::SurfaceText());
-            Write(std::string(name) + ".fibers.vtk", StripFixture::FibersText());
+            Write(std::string(name) + ".surf.vtk", zrn_test::StripSurfaceText());
+            Write(std::string(name) + ".fibers.vtk", zrn_test::StripFibersText());
         }
-        Write("strip.mhd", StripFixture::GridText());
+        Write("strip.mhd", zrn_test::StripGridText());
         Write("surfs.list", "a.surf.vtk\nb.surf.vtk\n");
         Write("fibers.list", "a.fibers.vtk\nb.fibers.vtk\n");
     }
@@ -343,6 +343,77 @@ TEST_F(OstrelRun, UnreadableInputsStopTheRun)
     }
 }
 
+// The profile or a saved bundle file that is one of the inputs, under
+// another spelling or through a link, stops the run before anything is
+// written, the input unchanged.
+TEST_F(OstrelRun, OutputsOverInputsStopTheRun)
+{
+    struct Case
+    {
+        const char* what;
+        const char* profile;
+        const char* alias; // made a link to target before the run; nullptr: none
+        const char* target;
+        zrn_test::LinkKind kind;
+        std::vector<std::string> options;
+        std::string clash; // the output, then the input
+    };
+    const auto symbolic = zrn_test::LinkKind::Symbolic;
+    const auto hard = zrn_test::LinkKind::Hard;
+    const Case cases[] = {
+        {"profile is the matrix", "./rois.mat", nullptr, nullptr, symbolic, {},
+         "./rois.mat is the same file as the input rois.mat"},
+        {"profile links to the surface list", "out.profile", "out.profile", "surfs.list", symbolic, {},
+         "out.profile is the same file as the input surfs.list"},
+        {"profile is a hard link of the fibre list", "out.profile", "out.profile", "fibers.list", hard, {},
+         "out.profile is the same file as the input fibers.list"},
+        {"profile is a listed surface", "./b.surf.vtk", nullptr, nullptr, symbolic, {},
+         "./b.surf.vtk is the same file as the input b.surf.vtk"},
+        {"profile links to a listed fibre file", "out.profile", "out.profile", "a.fibers.vtk", symbolic, {},
+         "out.profile is the same file as the input a.fibers.vtk"},
+        {"profile is the grid header", "./strip.mhd", nullptr, nullptr, symbolic, {"-M", "strip.mhd"},
+         "./strip.mhd is the same file as the input strip.mhd"},
+        {"saved bundle links to a fibre file", "out.profile", "fiber.roi.sub.1.sid.9.vtk", "b.fibers.vtk", symbolic,
+         {"-f"}, "./fiber.roi.sub.1.sid.9.vtk is the same file as the input b.fibers.vtk"},
+        {"saved bundle is the matrix", "out.profile", "fiber.roi.sub.0.sid.7.vtk", "rois.mat", hard, {"-f", "-t", "0"},
+         "./fiber.roi.sub.0.sid.7.vtk is the same file as the input rois.mat"},
+    };
+    for (const Case& c : cases)
+    {
+        Write("rois.mat", "7 9\n7 4\n");
+        if (c.alias)
+            zrn_test::LinkFile(c.kind == hard ? Path(c.target) : c.target, Path(c.alias), c.kind);
+        const std::string input = c.alias ? c.target : std::string(c.profile).substr(2);
+        const std::string before = Read(input);
+        const std::set<std::string> bundlesBefore = BundleFiles();
+        std::vector<std::string> args = {"surfs.list", "fibers.list", "rois.mat", c.profile};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const ProgramRun run = Run(kOstrel, args);
+        EXPECT_TRUE(StoppedWith(run, "the output " + c.clash + ", which it would overwrite, i'll quit"))
+            << c.what << "\n" << run.out;
+        EXPECT_EQ(run.out.find("index: "), std::string::npos) << c.what;
+        EXPECT_EQ(Read(input), before) << c.what;
+        EXPECT_EQ(BundleFiles(), bundlesBefore) << c.what;
+        if (c.alias)
+            std::remove(Path(c.alias).c_str());
+        EXPECT_FALSE(Exists("out.profile")) << c.what;
+    }
+}
+
+TEST_F(OstrelRun, NamesOverUnrelatedOrUnwrittenFilesPass)
+{
+    // A bundle name that is an input is no output without "-f"; an existing
+    // profile that is no input is replaced.
+    zrn_test::LinkFile("b.fibers.vtk", Path("fiber.roi.sub.1.sid.9.vtk"), zrn_test::LinkKind::Symbolic);
+    Write("out.profile", "old\n");
+    const std::string fibres = Read("b.fibers.vtk");
+    const ProgramRun run = Ostrel("7 9\n");
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(Read("out.profile"), "SURFACES 2\na.surf.vtk\nb.surf.vtk\nROI roi.0\n./fiber.roi.sub.0.sid.7.vtk\n"
+                                   "./fiber.roi.sub.1.sid.9.vtk\n");
+    EXPECT_EQ(Read("b.fibers.vtk"), fibres);
+}
+
 TEST_F(OstrelRun, UnwritableFilesStopTheRun)
 {
     Write("rois.mat", "0 10\n24 32\n");
@@ -356,6 +427,46 @@ TEST_F(OstrelRun, UnwritableFilesStopTheRun)
     EXPECT_EQ(Read("out.profile"), "SURFACES 2\na.surf.vtk\nb.surf.vtk\nROI roi.0\n./fiber.roi.sub.0.sid.0.vtk\n"
                                    "no/such/dir/fiber.roi.sub.1.sid.10.vtk\n");
     EXPECT_EQ(BundleFiles(), std::set<std::string>{"fiber.roi.sub.0.sid.0.vtk"});
+}
+
+// A profile or bundle that opens but cannot take its bytes ends the run with
+// the write check's message and leaves the link as it was. After a failed
+// profile no bundle is written; after a failed bundle the profile keeps the
+// lines written so far.
+TEST_F(OstrelRun, WritesLinkedToDevFullEndTheRun)
+{
+    Write("rois.mat", "0 10\n24 32\n");
+    const std::vector<std::string> args = {"surfs.list", "fibers.list", "rois.mat", "out.profile", "-f"};
+    zrn_test::LinkFile("/dev/full", Path("out.profile"), zrn_test::LinkKind::Symbolic);
+    ProgramRun run = Run(kOstrel, args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "Error while writing file :out.profile\n");
+    EXPECT_EQ(zrn_test::LinkTarget(Path("out.profile")), "/dev/full");
+    EXPECT_EQ(BundleFiles(), std::set<std::string>{});
+
+    std::remove(Path("out.profile").c_str());
+    zrn_test::LinkFile("/dev/full", Path("fiber.roi.sub.1.sid.10.vtk"), zrn_test::LinkKind::Symbolic);
+    run = Run(kOstrel, args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "Error while writing file :./fiber.roi.sub.1.sid.10.vtk\n");
+    EXPECT_EQ(zrn_test::LinkTarget(Path("fiber.roi.sub.1.sid.10.vtk")), "/dev/full");
+    EXPECT_EQ(Read("out.profile"), "SURFACES 2\na.surf.vtk\nb.surf.vtk\nROI roi.0\n./fiber.roi.sub.0.sid.0.vtk\n"
+                                   "./fiber.roi.sub.1.sid.10.vtk\n");
+    EXPECT_EQ(BundleFiles(), (std::set<std::string>{"fiber.roi.sub.0.sid.0.vtk", "fiber.roi.sub.1.sid.10.vtk"}));
+}
+
+TEST_F(OstrelRun, AFullFileSystemLeavesNoProfileNorBundle)
+{
+    ASSERT_EQ(mkdir(Path("full").c_str(), 0755), 0);
+    const zrn_test::FullFileSystem full(Path("full"));
+    if (!full.Mounted())
+        GTEST_SKIP() << "no tmpfs can be mounted here (mounting needs root)";
+    Write("rois.mat", "0 10\n24 32\n");
+    const ProgramRun run =
+        Run(kOstrel, {"surfs.list", "fibers.list", "rois.mat", "full/out.profile", "-f", "-p", "full/", "-P", "full/"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "Error while writing file :full/out.profile\n");
+    EXPECT_EQ(full.Files(), std::vector<std::string>{});
 }
 
 TEST_F(OstrelRun, UsageAndOptionErrors)

@@ -6,6 +6,7 @@
 // files read back through VTK's own legacy reader.
 
 #include <dirent.h>
+#include <sys/stat.h>
 
 #include <set>
 #include <sstream>
@@ -19,22 +20,20 @@
 #include <vtkPolyData.h>
 #include <vtkPolyDataReader.h>
 
+#include "support/fullFileSystem.h"
 #include "support/programRun.h"
 #include "support/tempDir.h"
 
-namespace ProfileTest
+namespace zrn_test
 {
 
-using zrn_test::ProgramRun;
-using zrn_test::RunProgram;
-
-class WorkDirTest : public zrn_test::TempDirTest
+class WorkDirTest : public TempDirTest
 {
 public:
-    using zrn_test::TempDirTest::Path;
-    using zrn_test::TempDirTest::Write;
-    std::string Read(const std::string& name) const { return zrn_test::ReadFile(Path(name)); }
-    bool Exists(const std::string& name) const { return zrn_test::FileExists(Path(name)); }
+    using TempDirTest::Path;
+    using TempDirTest::Write;
+    std::string Read(const std::string& name) const { return ReadFile(Path(name)); }
+    bool Exists(const std::string& name) const { return FileExists(Path(name)); }
 
     // The names of the bundle files the run left in the working directory.
     std::set<std::string> BundleFiles() const
@@ -121,6 +120,6 @@ inline BundleCounts ReadBundle(const std::string& fileName, vtkPolyData* copy = 
     return counts;
 }
 
-} // namespace ProfileTest
+} // namespace zrn_test
 
 #endif

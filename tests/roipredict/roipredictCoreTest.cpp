@@ -20,10 +20,7 @@
 #include "support/tempDir.h"
 #include "velmorCommon.h"
 
-using namespace StripFixture;
-using zrn_test::ProgramRun;
-using zrn_test::RunProgram;
-using zrn_test::StdoutToStderr;
+using namespace zrn_test;
 using ZRN::CJointModel;
 using ZRN::Vector3D;
 
@@ -46,11 +43,8 @@ class Builders : public zrn_test::TempDirTest
 protected:
     void SetUp() override
     {
-        GTEST_FLAG_SET(death_test_style, "threadsafe");
         zrn_test::TempDirTest::SetUp();
-        WriteFile(dir + "/surf.vtk", SurfaceText());
-        WriteFile(dir + "/fibers.vtk", FibersText());
-        WriteFile(dir + "/strip.mhd", GridText());
+        WriteStripSubject(dir);
     }
 
     std::unique_ptr<CJointModel> Model() { return std::make_unique<CJointModel>(dir + "/surf.vtk", dir + "/fibers.vtk"); }

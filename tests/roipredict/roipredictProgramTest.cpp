@@ -1,6 +1,9 @@
 // roipredict run as users run it, on the hand-made strip subject of
 // stripFixture.h, whose winners are worked out in the comments below.
 
+#include <sys/stat.h>
+
+#include <cstdio>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -9,12 +12,12 @@
 #include <gtest/gtest.h>
 
 #include "stripFixture.h"
+#include "support/caseNames.h"
+#include "support/fullFileSystem.h"
 #include "support/programRun.h"
 #include "support/tempDir.h"
 
-using namespace StripFixture;
-using zrn_test::ProgramRun;
-using zrn_test::RunProgram;
+using namespace zrn_test;
 
 namespace
 {
@@ -50,9 +53,7 @@ protected:
     void SetUp() override
     {
         zrn_test::TempDirTest::SetUp();
-        WriteFile(dir + "/surf.vtk", SurfaceText());
-        WriteFile(dir + "/fibers.vtk", FibersText());
-        WriteFile(dir + "/strip.mhd", GridText());
+        WriteStripSubject(dir);
         WriteFile(dir + "/features.mdl", FeatureRow(PoleFeature()) + ZeroRow() + ZeroRow());
         WriteFile(dir + "/coords.mdl", "5 0 0 \n50 50 0 \n0.1 0.2 0 \n");
         WriteFile(dir + "/rois.mat", "1 2 \n3 4 \n5 6 \n");
@@ -144,7 +145,7 @@ TEST_P(RoipredictResults, WritesTheExpectedFilesAndLines)
 }
 
 INSTANTIATE_TEST_SUITE_P(Options, RoipredictResults, testing::ValuesIn(kResultCases),
-                         [](const testing::TestParamInfo<ResultCase>& info) { return std::string(info.param.name); });
+                         zrn_test::CaseName());
 
 // The ROI matrix: read from "final.358.mat" in the working directory by
 // default; rows are padded to the first row's length; only its own rows are
@@ -185,7 +186,7 @@ TEST_P(RoipredictMatrix, ExtendsTheDefaultMatrix)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, RoipredictMatrix, testing::ValuesIn(kMatrixCases),
-                         [](const testing::TestParamInfo<MatrixCase>& info) { return std::string(info.param.name); });
+                         zrn_test::CaseName());
 
 TEST_F(RoipredictRun, ExtraCoordinatesAndFeatureRowsAreIgnored)
 {
@@ -273,7 +274,7 @@ TEST_P(RoipredictFailure, EndsWithOneMessageAndStatus1)
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, RoipredictFailure, testing::ValuesIn(kFailureCases),
-                         [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+                         zrn_test::CaseName());
 
 TEST_F(RoipredictRun, SearchScope0EndsAtTheFirstROIAndBundleRadius0AtItsFirstCandidate)
 {
@@ -303,6 +304,114 @@ TEST_F(RoipredictRun, AFeatureRowOfTheWrongLengthEndsAtItsFirstCandidate)
     EXPECT_EQ(OwnLines(run.out),
               "prediction index :0 candis: 16\nprediction index :1 candis: 0\nprediction index :2 candis: 8\n");
     EXPECT_FALSE(AnyOutput());
+}
+
+// A result file that is one of the inputs (under another spelling, or
+// through a link) is refused before anything is read or written.
+struct OutputOverInputCase
+{
+    const char* name;
+    const char* ending;       // the result file that is the input
+    const char* input;        // the input as the command line names it
+    const char* linkedInput;  // nullptr: the input is spelled as the result file; else the file it links to
+    zrn_test::LinkKind kind;
+    std::vector<std::string> options;
+};
+
+void PrintTo(const OutputOverInputCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const OutputOverInputCase kOutputOverInputCases[] = {
+    {"ROIMatrixIsTheAllMat", ".allMat", "./out.allMat", nullptr, zrn_test::LinkKind::Hard, {"-r", "./out.allMat"}},
+    {"SpaceDisLinksToTheFeatureModel", ".spaceDis", "features.mdl", "features.mdl", zrn_test::LinkKind::Symbolic,
+     {"-r", "rois.mat"}},
+    {"FeatureDisIsTheSurface", ".featureDis", "surf.vtk", "surf.vtk", zrn_test::LinkKind::Hard, {"-r", "rois.mat"}},
+    {"FeatureDisLinksToTheFibres", ".featureDis", "fibers.vtk", "fibers.vtk", zrn_test::LinkKind::Symbolic,
+     {"-r", "rois.mat"}},
+    {"AllMatLinksToTheGridHeader", ".allMat", "strip.mhd", "strip.mhd", zrn_test::LinkKind::Symbolic,
+     {"-r", "rois.mat", "-M", "strip.mhd"}},
+};
+
+class RoipredictOutputOverInput : public RoipredictRun, public testing::WithParamInterface<OutputOverInputCase>
+{
+};
+
+TEST_P(RoipredictOutputOverInput, IsRefusedAndTheInputKept)
+{
+    const OutputOverInputCase& c = GetParam();
+    const std::string result = dir + "/out" + c.ending;
+    // A symbolic link holds the name relative to its own directory.
+    if (c.linkedInput)
+        zrn_test::LinkFile(c.kind == zrn_test::LinkKind::Hard ? dir + "/" + c.linkedInput : c.linkedInput, result,
+                           c.kind);
+    else
+        WriteFile(result, ReadFile(dir + "/rois.mat"));
+    const std::string before = ReadFile(result);
+    const ProgramRun run = Run(c.options);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "the output " + result + " is the same file as the input " + c.input +
+                           ", which it would overwrite\n");
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(ReadFile(result), before);
+    for (const char* ending : {".allMat", ".spaceDis", ".featureDis"}) {
+        if (std::string(ending) != c.ending) {
+            EXPECT_FALSE(Exists(dir + "/out" + ending)) << ending;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Results, RoipredictOutputOverInput, testing::ValuesIn(kOutputOverInputCases),
+                         zrn_test::CaseName());
+
+TEST_F(RoipredictRun, ResultsReplaceUnrelatedFiles)
+{
+    WriteFile(dir + "/out.allMat", "old\n");
+    zrn_test::LinkFile("other.txt", dir + "/out.spaceDis", zrn_test::LinkKind::Symbolic);
+    WriteFile(dir + "/other.txt", "old\n");
+    const ProgramRun run = Run({"-r", "rois.mat"});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(Output(".allMat"), "1 2 6 \n3 4 -1 \n5 6 2 \n");
+    EXPECT_EQ(Output(".spaceDis"), "2\n-1\n0.921954\n");
+}
+
+// A result that opens but cannot take its lines ends the run at that file:
+// the message, status 1, the link it was left as, the results before it
+// complete and those after it not begun.
+TEST_F(RoipredictRun, AResultLinkedToDevFullEndsTheRun)
+{
+    const std::pair<const char*, const char*> results[] = {
+        {".allMat", "1 2 6 \n3 4 -1 \n5 6 2 \n"}, {".spaceDis", "2\n-1\n0.921954\n"}, {".featureDis", "0\n1e+08\n1\n"}};
+    for (std::size_t failing = 0; failing < 3; ++failing)
+    {
+        SCOPED_TRACE(results[failing].first);
+        for (const auto& result : results)
+            std::remove((dir + "/out" + result.first).c_str());
+        const std::string name = dir + "/out" + results[failing].first;
+        zrn_test::LinkFile("/dev/full", name, zrn_test::LinkKind::Symbolic);
+        const ProgramRun run = Run({"-r", "rois.mat"});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "Error while writing file :" + name + "\n");
+        EXPECT_EQ(zrn_test::LinkTarget(name), "/dev/full");
+        for (std::size_t k = 0; k < failing; ++k)
+            EXPECT_EQ(Output(results[k].first), results[k].second);
+        for (std::size_t k = failing + 1; k < 3; ++k)
+            EXPECT_FALSE(Exists(dir + "/out" + results[k].first)) << results[k].first;
+    }
+}
+
+TEST_F(RoipredictRun, AFullFileSystemLeavesNoResult)
+{
+    ASSERT_EQ(mkdir((dir + "/full").c_str(), 0755), 0);
+    const zrn_test::FullFileSystem full(dir + "/full");
+    if (!full.Mounted())
+        GTEST_SKIP() << "no tmpfs can be mounted here (mounting needs root)";
+    const ProgramRun run = RunProgram(
+        kProgram, {"features.mdl", "coords.mdl", "surf.vtk", "fibers.vtk", full.Path("out"), "-r", "rois.mat"}, dir);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "Error while writing file :" + full.Path("out.allMat") + "\n");
+    EXPECT_EQ(full.Files(), std::vector<std::string>{});
 }
 
 // Inputs refused before any long work: the model checks come before the
@@ -355,8 +464,6 @@ TEST_P(RoipredictEarlyCheck, RefusesBeforeReadingTheSurface)
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, RoipredictEarlyCheck, testing::ValuesIn(kEarlyCheckCases),
-                         [](const testing::TestParamInfo<EarlyCheckCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         zrn_test::CaseName());
 
 } // namespace

@@ -34,14 +34,14 @@
 
 #include "../support/files.h"
 
-namespace StripFixture
+namespace zrn_test
 {
 
 constexpr int kColumns = 16;
 constexpr int kVertices = 2 * kColumns + 1; // the strip plus the isolated vertex
 constexpr int kIsolatedVertex = 2 * kColumns;
 
-inline std::string SurfaceText()
+inline std::string StripSurfaceText()
 {
     std::ostringstream out;
     out << "# vtk DataFile Version 2.0\nstrip\nASCII\nDATASET POLYDATA\n";
@@ -59,7 +59,7 @@ inline std::string SurfaceText()
     return out.str();
 }
 
-inline std::string FibersText()
+inline std::string StripFibersText()
 {
     const int points = 18;
     const float s = static_cast<float>(1.0 / std::sqrt(2.0));
@@ -82,7 +82,7 @@ inline std::string FibersText()
     return out.str();
 }
 
-inline std::string GridText()
+inline std::string StripGridText()
 {
     return "ObjectType = Image\nNDims = 3\nOffset = -1 -1 -10\nElementSpacing = 1 1 1\nDimSize = 10 4 8\n"
            "ElementType = MET_UCHAR\n";
@@ -108,9 +108,14 @@ inline std::string FeatureRow(const std::vector<float>& feature)
     return out.str();
 }
 
-using zrn_test::ReadFile;
-using zrn_test::WriteFile;
+// The strip's surface "surf.vtk", fibres "fibers.vtk" and grid "strip.mhd" in dir.
+inline void WriteStripSubject(const std::string& dir)
+{
+    WriteFile(dir + "/surf.vtk", StripSurfaceText());
+    WriteFile(dir + "/fibers.vtk", StripFibersText());
+    WriteFile(dir + "/strip.mhd", StripGridText());
+}
 
-} // namespace StripFixture
+} // namespace zrn_test
 
 #endif

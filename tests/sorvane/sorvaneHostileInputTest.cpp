@@ -2,9 +2,11 @@
 // converter must end with one line and status 1, never hang, allocate what a
 // header claims or leave a partial output behind.
 
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -17,8 +19,9 @@
 #include <nifti1.h>
 
 #include "sorvaneTestSupport.h"
+#include "support/fullFileSystem.h"
 
-using namespace sorvane_test;
+using namespace zrn_test;
 
 namespace
 {
@@ -73,8 +76,10 @@ class SorvaneHostileInputTest : public SorvaneTest
             Write("data.raw", data);
     }
 
-    // A NIfTI-1 single file of short voxels with the given sizes and data.
-    void WriteNifti(const std::string& name, const std::vector<short>& sizes, const std::string& data)
+    // A NIfTI-1 single file of short voxels with the given sizes and data,
+    // which begin at byte 352 whatever voxOffset says.
+    void WriteNifti(const std::string& name, const std::vector<short>& sizes, const std::string& data,
+                    float voxOffset = 352)
     {
         nifti_1_header header{};
         header.sizeof_hdr = 348;
@@ -85,7 +90,7 @@ class SorvaneHostileInputTest : public SorvaneTest
         header.bitpix = 16;
         for (float& p : header.pixdim)
             p = 1;
-        header.vox_offset = 352;
+        header.vox_offset = voxOffset;
         std::memcpy(header.magic, "n+1", 4);
         Write(name, std::string(reinterpret_cast<const char*>(&header), sizeof header) + std::string(4, '\0') + data);
     }
@@ -238,6 +243,85 @@ TEST_F(SorvaneHostileInputTest, TruncatedVoxelDataIsRefusedInEveryFormat)
     }
 }
 
+// Voxel data that are not where the header says: a data file that is no
+// regular file, an offset that is not finite, lies inside the header or
+// beyond the file. The library would read nothing, whatever a device gives,
+// or the wrong bytes.
+TEST_F(SorvaneHostileInputTest, VoxelDataNotWhereTheHeaderSaysAreRefused)
+{
+    const std::vector<int16_t> six = {1, -2, 3, -4, 5, -6};
+    const std::string fields = "ObjectType = Image\nNDims = 3\nDimSize = 3 2 1\nElementType = MET_SHORT\n";
+    std::filesystem::create_directory(Path("sub"));
+    Write("six.raw", Bytes(six));
+    // Files in the formats whose offsets come from their headers, written
+    // whole, then given an offset.
+    const std::vector<int16_t> voxels = Voxels();
+    WriteShortHeader("in.mhd", "NDims = 3\nDimSize = 16 16 4\n", Bytes(voxels));
+    ASSERT_EQ(Run({"in.mhd", "pair.hdr"}).status, 0);
+    ASSERT_EQ(Run({"in.mhd", "m.mrc"}).status, 0);
+    auto patch = [&](const std::string& name, std::size_t at, const void* value, std::size_t size) {
+        std::string content = ReadFile(Path(name));
+        content.replace(at, size, static_cast<const char*>(value), size);
+        Write(name, content);
+    };
+    const float negative = -16;
+    patch("pair.hdr", 108, &negative, sizeof negative);
+    const int32_t extended = -8;
+    patch("m.mrc", 92, &extended, sizeof extended);
+    WriteNifti("huge.nii", {3, 2, 1}, Bytes(six), 1e30f);
+    // (Without a "zipped.nii" beside it, which would be read in its place.)
+    WriteNifti("zipped.nii", {3, 2, 1}, Bytes(six), 1e30f);
+    const std::string unpacked = ReadFile(Path("zipped.nii"));
+    std::filesystem::remove(Path("zipped.nii"));
+    gzFile gz = gzopen(Path("zipped.nii.gz").c_str(), "wb");
+    ASSERT_NE(gz, nullptr);
+    ASSERT_EQ(gzwrite(gz, unpacked.data(), static_cast<unsigned>(unpacked.size())),
+              static_cast<int>(unpacked.size()));
+    ASSERT_EQ(gzclose(gz), Z_OK);
+    WriteNifti("infinite.nii", {3, 2, 1}, Bytes(six), INFINITY);
+    WriteNifti("nan.nii", {3, 2, 1}, Bytes(six), NAN);
+    WriteNifti("inside.nii", {3, 2, 1}, Bytes(six), 100);
+    WriteNifti("below.nii", {3, 2, 1}, Bytes(six), -5);
+    WriteNifti("far.nii", {3, 2, 1}, Bytes(six), 10000);
+    Write("dot.mhd", fields + "ElementDataFile = .\n");
+    Write("dir.mhd", fields + "ElementDataFile = sub\n");
+    Write("device.mhd", fields + "ElementDataFile = /dev/zero\n");
+    Write("early.mha", fields + "HeaderSize = 10\nElementDataFile = LOCAL\n" + Bytes(six));
+    Write("late.mhd", fields + "HeaderSize = 5000\nElementDataFile = six.raw\n");
+    const struct
+    {
+        std::string input;
+        std::string reason;
+    } cases[] = {
+        {"dot.mhd", "the voxel data file . is not a regular file"},
+        {"dir.mhd", "the voxel data file sub is not a regular file"},
+        {"device.mhd", "the voxel data file /dev/zero is not a regular file"},
+        {"early.mha", "HeaderSize = 10 puts the inline voxel data inside the header, which ends at byte 109"},
+        {"late.mhd", "the voxel data begin at byte 5000, beyond the end of six.raw (12 bytes)"},
+        {"huge.nii", "vox_offset = 1e+30 lies beyond the end of the 364-byte data file"},
+        {"zipped.nii.gz", "vox_offset = 1e+30 is more than the 2147483647 bytes the image library can skip"},
+        {"infinite.nii", "vox_offset = inf is not a finite number"},
+        {"nan.nii", "vox_offset = nan is not a finite number"},
+        {"inside.nii", "vox_offset = 100 lies before the end of the 348-byte header"},
+        {"below.nii", "vox_offset = -5 lies before the end of the 348-byte header"},
+        {"far.nii", "vox_offset = 10000 lies beyond the end of the 364-byte data file"},
+        {"pair.hdr", "vox_offset = -16 is negative"},
+        {"m.mrc", "an extended header of -8 bytes puts the voxel data inside the 1024-byte header"},
+    };
+    const std::vector<std::string> before = Entries();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.input);
+        ExpectRefused(Run({c.input, "out.nii"}), c.input, c.reason);
+        EXPECT_EQ(Entries(), before);
+    }
+    // The same headers with their voxels where they say convert.
+    WriteNifti("right.nii", {3, 2, 1}, Bytes(six));
+    EXPECT_EQ(ValuesOf("right.nii"), Widened(six));
+    Write("right.mhd", fields + "ElementDataFile = six.raw\n");
+    EXPECT_EQ(ValuesOf("right.mhd"), Widened(six));
+}
+
 TEST_F(SorvaneHostileInputTest, CompressedAndTextVoxelDataAreCountedToTheEnd)
 {
     const std::vector<int16_t> voxels = Voxels();
@@ -315,6 +399,30 @@ TEST_F(SorvaneHostileInputTest, AFullDiskLeavesNoOutputAndKeepsAnOlderOne)
                        "the header declares\n");
 }
 
+// An output that is a device through a link is written to the device, not
+// replaced by a staged file: on /dev/full the run fails with one line and the
+// link stays. On a full file system nothing is left.
+TEST_F(SorvaneHostileInputTest, AnOutputLinkedToDevFullStaysALink)
+{
+    WriteShortHeader("in.mhd", "NDims = 3\nDimSize = 16 16 4\n", Bytes(Voxels()));
+    zrn_test::LinkFile("/dev/full", Path("out.nii"), zrn_test::LinkKind::Symbolic);
+    const std::string unreadable = ": not written completely: the image library cannot read it back\n";
+    ProgramRun run = Run({"in.mhd", "out.nii"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "out.nii" + unreadable);
+    EXPECT_EQ(zrn_test::LinkTarget(Path("out.nii")), "/dev/full");
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"data.raw", "in.mhd", "out.nii"}));
+
+    ASSERT_EQ(mkdir(Path("full").c_str(), 0755), 0);
+    const zrn_test::FullFileSystem full(Path("full"));
+    if (!full.Mounted())
+        GTEST_SKIP() << "no tmpfs can be mounted here (mounting needs root)";
+    run = Run({"in.mhd", "full/out.nii"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "full/out.nii" + unreadable);
+    EXPECT_EQ(full.Files(), std::vector<std::string>{});
+}
+
 TEST_F(SorvaneHostileInputTest, OutputsWithDataFilesMoveIntoPlaceTogether)
 {
     const std::vector<int16_t> voxels = Voxels();
@@ -345,6 +453,43 @@ TEST_F(SorvaneHostileInputTest, OutputsWithDataFilesMoveIntoPlaceTogether)
         std::filesystem::create_directory(Path("sub"));
     }
     EXPECT_EQ(Entries(), (std::vector<std::string>{"back.mha", "data.raw", "in.mhd", "sub"}));
+}
+
+// An output that is the input (under another spelling or through a link), or
+// whose written files would replace it, is refused: the input stays as it
+// was and nothing else is left behind.
+TEST_F(SorvaneHostileInputTest, AnOutputThatIsTheInputIsRefused)
+{
+    const std::vector<int16_t> voxels = Voxels();
+    WriteShortHeader("in.mha", "NDims = 3\nDimSize = 16 16 4\n", Bytes(voxels));
+    ASSERT_EQ(Run({"in.mha", "pair.hdr"}).status, 0);
+    zrn_test::LinkFile("in.mha", Path("soft.nii"), zrn_test::LinkKind::Symbolic);
+    zrn_test::LinkFile(Path("in.mha"), Path("hard.nrrd"), zrn_test::LinkKind::Hard);
+    const std::string sameFile = " is the same file as the input ";
+    const struct
+    {
+        std::string input;
+        std::string output;
+        std::string message;
+    } cases[] = {
+        {"in.mha", "./in.mha", "the output ./in.mha" + sameFile + "in.mha, which it would overwrite"},
+        {"in.mha", "soft.nii", "the output soft.nii" + sameFile + "in.mha, which it would overwrite"},
+        {"in.mha", "hard.nrrd", "the output hard.nrrd" + sameFile + "in.mha, which it would overwrite"},
+        // Converting pair.img writes pair.hdr beside it.
+        {"pair.hdr", "pair.img", "pair.img: the written pair.hdr would replace the input pair.hdr"},
+    };
+    const std::vector<std::string> before = Entries();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.output);
+        const std::string input = ReadFile(Path(c.input));
+        const ProgramRun run = Run({c.input, c.output, "-t", "float"});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, c.message + "\n");
+        EXPECT_EQ(ReadFile(Path(c.input)), input);
+        EXPECT_EQ(Entries(), before);
+    }
 }
 
 TEST_F(SorvaneHostileInputTest, StimulateOutputsAreWrittenInPlace)

@@ -9,7 +9,7 @@
 #include "sorvaneOptions.h"
 #include "sorvaneTestSupport.h"
 
-using namespace sorvane_test;
+using namespace zrn_test;
 
 namespace
 {

@@ -20,13 +20,8 @@
 #include "support/programRun.h"
 #include "support/tempDir.h"
 
-namespace sorvane_test
+namespace zrn_test
 {
-
-using zrn_test::FileExists;
-using zrn_test::ProgramRun;
-using zrn_test::ReadFile;
-
 
 // A volume as read back: the voxel type in the system's names, the sizes and
 // every value widened to double.
@@ -219,13 +214,13 @@ inline Volume ReadOutput(const std::string& path)
 inline const std::vector<std::string> kVoxelTypes = {"char", "uchar", "short", "int", "float", "double"};
 inline const std::vector<std::string> kFormats = {".nii", ".nrrd", ".mha"};
 
-class SorvaneTest : public zrn_test::TempDirTest
+class SorvaneTest : public TempDirTest
 {
   protected:
     // Every run is ended after two minutes, so that a hang fails the test.
-    ProgramRun Run(const std::vector<std::string>& args, zrn_test::RunLimits limits = {120, -1})
+    ProgramRun Run(const std::vector<std::string>& args, RunLimits limits = {120, -1})
     {
-        const ProgramRun run = zrn_test::RunProgram(SORVANE_PROGRAM, args, dir, limits);
+        const ProgramRun run = RunProgram(SORVANE_PROGRAM, args, dir, limits);
         EXPECT_FALSE(run.timedOut) << "sorvane did not end";
         return run;
     }
@@ -271,6 +266,6 @@ class SorvaneTest : public zrn_test::TempDirTest
     }
 };
 
-} // namespace sorvane_test
+} // namespace zrn_test
 
 #endif

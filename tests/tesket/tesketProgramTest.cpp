@@ -1,7 +1,10 @@
 // The polydata transform tool run as users run it. Outputs are read back by
 // VTK's own legacy reader and, for fibre files, by the fibre model.
 
+#include <sys/stat.h>
+
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -18,6 +21,8 @@
 #include <vtkSmartPointer.h>
 
 #include "fibers.h"
+#include "support/bigEndian.h"
+#include "support/fullFileSystem.h"
 #include "support/programRun.h"
 #include "support/tempDir.h"
 #include "tesketOptions.h"
@@ -70,13 +75,6 @@ std::string MatrixText(const Affine& a)
     return text;
 }
 
-void PutBigEndian(std::string& out, const void* value)
-{
-    const char* bytes = static_cast<const char*>(value);
-    for (int i = 3; i >= 0; --i)
-        out += bytes[i];
-}
-
 const std::vector<Point> kPoints = {{1, 2, 3}, {4.5f, -5.25f, 6}, {-7, 8, 9.75f}, {10, 11, 12}, {0.125f, 0, -3}};
 
 class TesketTest : public zrn_test::TempDirTest
@@ -111,11 +109,8 @@ class TesketTest : public zrn_test::TempDirTest
     {
         std::string data = "# vtk DataFile Version 2.0\nall fibers\nBINARY\nDATASET POLYDATA\nPOINTS 5 float\n";
         for (const Point& p : kPoints)
-            for (float c : {p.x, p.y, p.z})
-                PutBigEndian(data, &c);
-        data += "\nLINES 2 7\n";
-        for (int32_t v : {3, 0, 1, 2, 2, 3, 4})
-            PutBigEndian(data, &v);
+            data += zrn_test::BigEndianFloats({p.x, p.y, p.z});
+        data += "\nLINES 2 7\n" + zrn_test::BigEndianInts({3, 0, 1, 2, 2, 3, 4});
         data += "\nPOINT_DATA 5\nCOLOR_SCALARS  pointColor 3\n";
         for (int i = 0; i < 15; ++i)
             data += static_cast<char>(10 * i + 5);
@@ -284,19 +279,28 @@ TEST_F(TesketTest, AMatrixThatIsNotFourByFourStopsBeforeAnythingElseIsRead)
 {
     WriteHeader("in.mhd", {0, 0, 0});
     WriteHeader("ref.mhd", {0, 0, 0});
+    ASSERT_EQ(mkdir(Path("dir.mat").c_str(), 0755), 0);
+    const auto notFourByFour = [](const std::string& name, const std::string& size) {
+        return "The matrix file " + name + " holds a " + size + " matrix, not the 4 x 4 affine matrix needed\n";
+    };
     const struct
     {
         const char* name;
-        const char* text; // null: no file
+        const char* text; // null: no file, or the directory made above
+        std::string err;  // one line: the reader's when it cannot read the file
     } cases[] = {
-        {"missing.mat", nullptr},
-        {"empty.mat", ""},
-        {"blank.mat", "\n  \n\n"},
-        {"rows3.mat", "1 0 0 0\n0 1 0 0\n0 0 1 0\n"},
-        {"cols3.mat", "1 0 0\n0 1 0\n0 0 1\n0 0 0\n"},
-        {"word.mat", "1 0 0 0\n0 1 0 0\n0 0 one 0\n0 0 0 1\n"},
-        {"nan.mat", "1 0 0 0\n0 1 0 0\n0 0 nan 0\n0 0 0 1\n"},
-        {"ragged.mat", "1 0 0 0\n0 1 0\n0 0 1 0\n0 0 0 1\n"},
+        {"missing.mat", nullptr, "Could not open matrix file missing.mat\n"},
+        {"dir.mat", nullptr, "Could not read matrix file dir.mat\n"},
+        {"empty.mat", "", notFourByFour("empty.mat", "0 x 0")},
+        {"blank.mat", "\n  \n\n", notFourByFour("blank.mat", "0 x 0")},
+        {"rows3.mat", "1 0 0 0\n0 1 0 0\n0 0 1 0\n", notFourByFour("rows3.mat", "3 x 4")},
+        {"cols3.mat", "1 0 0\n0 1 0\n0 0 1\n0 0 0\n", notFourByFour("cols3.mat", "4 x 3")},
+        {"word.mat", "1 0 0 0\n0 1 0 0\n0 0 one 0\n0 0 0 1\n",
+         "Not a number in matrix file word.mat, line 3: \"one\"\n"},
+        {"nan.mat", "1 0 0 0\n0 1 0 0\n0 0 nan 0\n0 0 0 1\n",
+         "Not a number in matrix file nan.mat, line 3: \"nan\"\n"},
+        {"ragged.mat", "1 0 0 0\n0 1 0\n0 0 1 0\n0 0 0 1\n",
+         "Row of 3 values, fewer than the 4 of the first row, in matrix file ragged.mat, line 2\n"},
     };
     for (const auto& c : cases)
     {
@@ -307,9 +311,7 @@ TEST_F(TesketTest, AMatrixThatIsNotFourByFourStopsBeforeAnythingElseIsRead)
         const ProgramRun run = Run({"nothere.vtk", c.name, "in.mhd", "ref.mhd", "out.vtk"});
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.out, "");
-        EXPECT_NE(run.err.find(std::string("The matrix file ") + c.name + " holds a "), std::string::npos)
-            << run.err;
-        EXPECT_EQ(run.err.find("nothere"), std::string::npos) << run.err;
+        EXPECT_EQ(run.err, c.err);
         EXPECT_FALSE(FileExists(Path("out.vtk")));
     }
 }
@@ -343,6 +345,81 @@ TEST_F(TesketTest, ReadAndWriteFailuresEndWithStatusOne)
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
         EXPECT_FALSE(FileExists(Path(c.output)));
     }
+}
+
+// An output that opens but cannot take its bytes: a link to /dev/full stays
+// a link; a file cut short by a disk that fills after 100 bytes, or on a full
+// file system, is not left behind.
+TEST_F(TesketTest, AnOutputThatCannotTakeItsBytesIsNotLeftBehind)
+{
+    WriteSurface("in.vtk");
+    Write("m.mat", MatrixText(kIdentity));
+    WriteHeader("in.mhd", {0, 0, 0});
+    const std::string failed = "Can not write polydata file ";
+    zrn_test::LinkFile("/dev/full", Path("out.vtk"), zrn_test::LinkKind::Symbolic);
+    ProgramRun run = Run({"in.vtk", "m.mat", "in.mhd", "in.mhd", "out.vtk"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, failed + "out.vtk\n");
+    EXPECT_EQ(zrn_test::LinkTarget(Path("out.vtk")), "/dev/full");
+
+    std::remove(Path("out.vtk").c_str());
+    run = zrn_test::RunProgram(TESKET_PROGRAM, {"in.vtk", "m.mat", "in.mhd", "in.mhd", "out.vtk"}, dir, {0, 100});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, failed + "out.vtk\n");
+    EXPECT_FALSE(FileExists(Path("out.vtk")));
+
+    ASSERT_EQ(mkdir(Path("full").c_str(), 0755), 0);
+    const zrn_test::FullFileSystem full(Path("full"));
+    if (!full.Mounted())
+        GTEST_SKIP() << "no tmpfs can be mounted here (mounting needs root)";
+    run = Run({"in.vtk", "m.mat", "in.mhd", "in.mhd", "full/out.vtk"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, failed + "full/out.vtk\n");
+    EXPECT_EQ(full.Files(), std::vector<std::string>{});
+}
+
+// An output that is one of the four inputs, under another spelling or
+// through a link, is refused before anything is read; the input stays as it
+// was. An existing output that is no input is replaced.
+TEST_F(TesketTest, AnOutputThatIsAnInputIsRefused)
+{
+    WriteSurface("in.vtk");
+    Write("m.mat", MatrixText(kIdentity));
+    WriteHeader("in.mhd", {0, 0, 0});
+    WriteHeader("ref.mhd", {1, 2, 3});
+    const struct
+    {
+        std::string output;
+        std::string input;
+        const char* linkKind; // "symbolic", "hard" or "" (the output names the input)
+    } cases[] = {
+        {"./in.vtk", "in.vtk", ""},
+        {"out.vtk", "m.mat", "symbolic"},
+        {"out.vtk", "in.mhd", "hard"},
+        {"./ref.mhd", "ref.mhd", ""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.output + " over " + c.input);
+        const std::string linkKind = c.linkKind;
+        if (linkKind == "symbolic")
+            zrn_test::LinkFile(c.input, Path(c.output), zrn_test::LinkKind::Symbolic);
+        else if (linkKind == "hard")
+            zrn_test::LinkFile(Path(c.input), Path(c.output), zrn_test::LinkKind::Hard);
+        const std::string before = ReadFile(Path(c.input));
+        const ProgramRun run = Run({"in.vtk", "m.mat", "in.mhd", "ref.mhd", c.output});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "the output " + c.output + " is the same file as the input " + c.input +
+                               ", which it would overwrite\n");
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(ReadFile(Path(c.input)), before);
+        if (!linkKind.empty())
+            std::remove(Path(c.output).c_str());
+    }
+
+    Write("out.vtk", "old\n");
+    Transform(MatrixText(kIdentity), {0, 0, 0}, {1, 2, 3});
+    ExpectPoints(ReadWithVtk(Path("out.vtk")), kIdentity, {0, 0, 0}, {1, 2, 3});
 }
 
 TEST_F(TesketTest, ArgumentCountsAndOptions)

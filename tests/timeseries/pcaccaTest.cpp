@@ -360,6 +360,7 @@ TEST(PcaccaRefusals, UnusableShapesEndWithOneLine)
     NEWIMAGE::volume<float> mask(2, 3, 2);
     SeriesList ragged{{1, 2, 3}, {1, 2}};
     SeriesList single{{1}, {2}};
+    SeriesList withNaN{{1, 2, std::numeric_limits<float>::quiet_NaN()}, {2, 1, 3}};
     Series eig;
     SeriesList comps;
     struct Case
@@ -391,6 +392,8 @@ TEST(PcaccaRefusals, UnusableShapesEndWithOneLine)
          "^principleComponentAnalysis: the covariance of 2000000 variables needs more memory than this machine has\n$"},
         {"ragged series", [&] { zrPCA(ragged, eig, comps); }, "^zrPCA: series 1 has 2 values, series 0 has 3\n$"},
         {"one time point", [&] { zrPCA(single, eig, comps); }, "^zrPCA: needs at least two time points, got 1\n$"},
+        {"a series holding NaN", [&] { zrPCA(withNaN, eig, comps); },
+         "^Mat_Calculate_EigenVectors_EigenValues: the matrix holds a value that is not finite\n$"},
         {"mask of another size", [&] { zrPCA(bold, mask, 0, eig, comps); },
          "^zrPCA: the BOLD series has 2 x 2 x 2 voxels, the mask 2 x 3 x 2\n$"},
     };

@@ -7,9 +7,10 @@
 
 #include "cviewerunit.h"
 #include "mainGui.h"
+#include "support/caseNames.h"
 #include "viewerFixtures.h"
 
-namespace viewertest
+namespace zrn_test
 {
 namespace
 {
@@ -198,7 +199,7 @@ TEST_P(FatalBoxTest, ShowsTheMessageAndExitsWithStatusOne)
 }
 
 INSTANTIATE_TEST_SUITE_P(Viewer, FatalBoxTest, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<FatalCase>& info) { return std::string(info.param.name); });
+                         zrn_test::CaseName());
 
 } // namespace
-} // namespace viewertest
+} // namespace zrn_test

@@ -16,7 +16,7 @@
 
 #include "fibers.h"
 
-namespace viewertest
+namespace zrn_test
 {
 
 namespace
@@ -188,4 +188,4 @@ bool FileExists(const std::string& fileName)
     return stat(fileName.c_str(), &info) == 0;
 }
 
-} // namespace viewertest
+} // namespace zrn_test

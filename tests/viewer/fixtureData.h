@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace viewertest
+namespace zrn_test
 {
 
 struct FixtureShape
@@ -50,6 +50,6 @@ void WriteText(const std::string& fileName, const std::string& text);
 std::string ReadText(const std::string& fileName);
 bool FileExists(const std::string& fileName);
 
-} // namespace viewertest
+} // namespace zrn_test
 
 #endif

@@ -16,7 +16,7 @@
 #include "valueChanger.h"
 #include "viewerFixtures.h"
 
-namespace viewertest
+namespace zrn_test
 {
 namespace
 {
@@ -313,7 +313,9 @@ TEST_F(MainWindowTest, OpacityChangersDoNotKeepTheViewerRunning)
     window.actionAdjust_Surface_Opacity->trigger();
     // The event loop ends when the main window closes, though both changers are shown.
     QTimer::singleShot(50, &window, [&] { window.close(); });
-    QTimer::singleShot(5000, qApp, [] { qApp->exit(7); });
+    // The guard goes with the window: left running, it would end the event
+    // loops of a later test.
+    QTimer::singleShot(5000, &window, [] { qApp->exit(7); });
     EXPECT_EQ(qApp->exec(), 0);
     EXPECT_FALSE(window.isVisible());
 }
@@ -416,4 +418,4 @@ TEST_F(MainWindowTest, LoadShortcutsOpenTheirDialogs)
 }
 
 } // namespace
-} // namespace viewertest
+} // namespace zrn_test

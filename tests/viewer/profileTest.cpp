@@ -12,7 +12,7 @@
 #include "mainGui.h"
 #include "viewerFixtures.h"
 
-namespace viewertest
+namespace zrn_test
 {
 namespace
 {
@@ -335,4 +335,4 @@ TEST_F(ProfileLoadingTest, DamagedOrMissingBundlesGiveEmptyBundlesAndTheViewerGo
 }
 
 } // namespace
-} // namespace viewertest
+} // namespace zrn_test

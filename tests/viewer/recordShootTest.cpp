@@ -8,7 +8,7 @@
 #include "mainGui.h"
 #include "viewerFixtures.h"
 
-namespace viewertest
+namespace zrn_test
 {
 namespace
 {
@@ -201,4 +201,4 @@ TEST_F(RecordShootTest, PictureNamesReplaceSlashesAndFailedSavesAreReported)
 }
 
 } // namespace
-} // namespace viewertest
+} // namespace zrn_test

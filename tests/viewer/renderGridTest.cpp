@@ -14,7 +14,7 @@
 #include "mainGui.h"
 #include "viewerFixtures.h"
 
-namespace viewertest
+namespace zrn_test
 {
 namespace
 {
@@ -287,4 +287,4 @@ TEST_F(LoadedGridTest, InitializeCurrentROIWndSetsUpAWholeUnitInOneCall)
 }
 
 } // namespace
-} // namespace viewertest
+} // namespace zrn_test

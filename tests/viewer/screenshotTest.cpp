@@ -9,7 +9,7 @@
 #include "screenshot.h"
 #include "viewerFixtures.h"
 
-namespace viewertest
+namespace zrn_test
 {
 namespace
 {
@@ -154,4 +154,4 @@ TEST_F(ScreenshotTest, SaveProposesUntitledPngInTheWorkingDirectory)
 }
 
 } // namespace
-} // namespace viewertest
+} // namespace zrn_test

@@ -4,7 +4,7 @@
 #include "valueChanger.h"
 #include "viewerFixtures.h"
 
-namespace viewertest
+namespace zrn_test
 {
 namespace
 {
@@ -105,4 +105,4 @@ TEST_F(ValueChangerTest, ClosingTheWindowOnlyHidesIt)
 }
 
 } // namespace
-} // namespace viewertest
+} // namespace zrn_test

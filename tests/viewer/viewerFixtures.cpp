@@ -24,7 +24,7 @@
 #include "mainGui.h"
 #include "valueChanger.h"
 
-namespace viewertest
+namespace zrn_test
 {
 
 ModalWatchdog::ModalWatchdog()
@@ -261,4 +261,4 @@ int CountYellowPixels(const QImage& image)
     return count;
 }
 
-} // namespace viewertest
+} // namespace zrn_test

@@ -34,7 +34,7 @@ inline void PrintTo(const QString& text, std::ostream* out)
     *out << '"' << text.toStdString() << '"';
 }
 
-namespace viewertest
+namespace zrn_test
 {
 
 // Answers the modal boxes and file dialogs that a test expects, in order, and
@@ -125,6 +125,6 @@ QImage GrabView(QVTKOpenGLNativeWidget* view);
 bool IsBlank(const QImage& image);
 int CountYellowPixels(const QImage& image);
 
-} // namespace viewertest
+} // namespace zrn_test
 
 #endif

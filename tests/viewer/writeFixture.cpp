@@ -23,7 +23,7 @@ int main(int argc, char** argv)
         std::cerr << "vandrel2-fixture: 1 to 24 subjects and at least one ROI" << std::endl;
         return 1;
     }
-    const viewertest::FixtureProfile fixture = viewertest::WriteFixtureProfile(dir, argv[2], subjects, rois);
+    const zrn_test::FixtureProfile fixture = zrn_test::WriteFixtureProfile(dir, argv[2], subjects, rois);
     std::cout << fixture.profilePath << std::endl;
     return 0;
 }

@@ -149,7 +149,7 @@ void WriteGridHeader(const Grid& grid, const std::string& fileName)
          << "ElementSpacing = " << grid.spacing[0] << " " << grid.spacing[1] << " " << grid.spacing[2] << "\n"
          << "DimSize = " << grid.size[0] << " " << grid.size[1] << " " << grid.size[2] << "\n"
          << "ElementType = MET_UCHAR\n";
-    strm.close();
+    CloseWriteStrmOrExit(strm, fileName);
 }
 
 SampleSetFiles SampleSetFileNames(const std::string& directory)
