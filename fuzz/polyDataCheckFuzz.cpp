@@ -30,13 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     vtkNew<vtkPolyDataReader> reader;
     reader->ReadFromInputStringOn();
     reader->SetBinaryInputString(reinterpret_cast<const char*>(data), static_cast<int>(size));
-    reader->ReadAllScalarsOn();
-    reader->ReadAllVectorsOn();
-    reader->ReadAllNormalsOn();
-    reader->ReadAllTensorsOn();
-    reader->ReadAllColorScalarsOn();
-    reader->ReadAllTCoordsOn();
-    reader->ReadAllFieldsOn();
+    ZRN::ReadAllArrays(*reader);
     reader->Update();
     if (reader->GetErrorCode() != 0)
         std::abort(); // the check accepted what VTK cannot read

@@ -5,6 +5,8 @@
 #include <ctime>
 #include <iostream>
 
+#include "velmorCommon.h"
+
 namespace ZRN
 {
 
@@ -106,11 +108,7 @@ const RGBTYPE& DrawExcept(const std::vector<RGBTYPE>& colors, unsigned int count
     for (unsigned int i = 0; i < count && !anyLeft; ++i)
         anyLeft = !excluded(colors[i]);
     if (!anyLeft)
-    {
-        std::cerr << "ERROR! No color left to draw: all of the first " << count << " colors are excluded"
-                  << std::endl;
-        std::exit(1);
-    }
+        ExitWithMessage(std::cerr, "ERROR! No color left to draw: all of the first ", count, " colors are excluded");
     for (;;)
     {
         const RGBTYPE& color = draw();
@@ -151,11 +149,7 @@ void CColorSchemeRGB::InitializeData()
 void CColorSchemeRGB::SetColorNums(int numOfColors)
 {
     if (numOfColors < 1 || static_cast<unsigned int>(numOfColors) > m_maxNumOfColors)
-    {
-        std::cerr << "ERROR! Number of colors should be between the range: "
-                  << "1~" << m_maxNumOfColors << std::endl;
-        std::exit(1);
-    }
+        ExitWithMessage(std::cerr, "ERROR! Number of colors should be between the range: 1~", m_maxNumOfColors);
     m_numOfColorsNeeded = static_cast<unsigned int>(numOfColors);
 }
 
@@ -168,8 +162,8 @@ const RGBTYPE& CColorSchemeRGB::GetColorByIndex(int index)
 {
     if (index < 0 || static_cast<unsigned int>(index) >= m_maxNumOfColors)
     {
-        std::cerr << "Invalid index: " << index << std::endl << " should be 0~" << m_maxNumOfColors << std::endl;
-        std::exit(1);
+        std::cerr << "Invalid index: " << index << std::endl;
+        ExitWithMessage(std::cerr, " should be 0~", m_maxNumOfColors);
     }
     return m_colors[index];
 }

@@ -1,7 +1,6 @@
 #include "grangerCausality.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <iostream>
 #include <limits>
 #include <memory>
@@ -14,17 +13,13 @@
 #include <gsl/gsl_sf_log.h>
 #include <gsl/gsl_vector.h>
 
+#include "velmorCommon.h"
+
 namespace ZRN
 {
 
 namespace
 {
-
-[[noreturn]] void Refuse(const std::string& message)
-{
-    std::cerr << message << std::endl;
-    std::exit(1);
-}
 
 struct GslMatrixFree
 {
@@ -45,7 +40,7 @@ using GslWorkspace = std::unique_ptr<gsl_multifit_linear_workspace, GslWorkspace
 void CheckOrder(const char* routine, int p)
 {
     if (p < 1)
-        Refuse(std::string(routine) + ": model order " + std::to_string(p) + " is below 1");
+        ExitWithMessage(std::cerr, routine, ": model order ", p, " is below 1");
 }
 
 // x gives the length N; y must be as long, and N at least minimumLength.
@@ -53,12 +48,11 @@ void CheckLengths(const char* routine, const std::vector<float>& x, const std::v
                   long long minimumLength)
 {
     if (y.size() < x.size())
-        Refuse(std::string(routine) + ": the second series has " + std::to_string(y.size()) +
-               " values, fewer than the first (" + std::to_string(x.size()) + ")");
+        ExitWithMessage(std::cerr, routine, ": the second series has ", y.size(), " values, fewer than the first (",
+                        x.size(), ")");
     if (static_cast<long long>(x.size()) < minimumLength)
-        Refuse(std::string(routine) + ": a series of " + std::to_string(x.size()) +
-               " values is too short for model order " + std::to_string(p) + " (needs at least " +
-               std::to_string(minimumLength) + ")");
+        ExitWithMessage(std::cerr, routine, ": a series of ", x.size(), " values is too short for model order ", p,
+                        " (needs at least ", minimumLength, ")");
 }
 
 // After centring, so that an overflowing mean is caught as well.
@@ -67,7 +61,7 @@ void CheckFinite(const char* routine, const std::vector<float>& x, const std::ve
     for (const std::vector<float>* s : {&x, &y})
         for (float v : *s)
             if (!std::isfinite(v))
-                Refuse(std::string(routine) + ": the series hold a value that is not finite");
+                ExitWithMessage(std::cerr, routine, ": the series hold a value that is not finite");
 }
 
 void Centre(std::vector<float>& v)
@@ -132,7 +126,7 @@ void FitResiduals(const gsl_matrix* design, const std::vector<float>& s, int p, 
     std::size_t rank = 0;
     if (gsl_multifit_linear_tsvd(design, target.get(), kRankTolerance, coefficients.get(), covariance.get(),
                                  &residualSumOfSquares, &rank, workspace.get()) != GSL_SUCCESS)
-        Refuse("least-squares fit of the autoregression failed");
+        ExitWithMessage(std::cerr, "least-squares fit of the autoregression failed");
 
     residuals.resize(rows);
     for (std::size_t t = 0; t < rows; ++t)
@@ -179,8 +173,8 @@ float Stat_Stdev(std::vector<float>& v)
 float Stat_Covariance(std::vector<float>& v, std::vector<float>& w)
 {
     if (w.size() < v.size())
-        Refuse("Stat_Covariance: the second series has " + std::to_string(w.size()) + " values, fewer than the first (" +
-               std::to_string(v.size()) + ")");
+        ExitWithMessage(std::cerr, "Stat_Covariance: the second series has ", w.size(),
+                        " values, fewer than the first (", v.size(), ")");
     float sum = 0;
     for (std::size_t i = 0; i < v.size(); ++i)
         sum += v[i] * w[i];
@@ -239,7 +233,7 @@ int GCM_FindModelOrder(std::vector<float>& x, std::vector<float>& y, int start, 
     const char* routine = "GCM_FindModelOrder";
     CheckOrder(routine, start);
     if (end < start)
-        Refuse(std::string(routine) + ": empty order range " + std::to_string(start) + " to " + std::to_string(end));
+        ExitWithMessage(std::cerr, routine, ": empty order range ", start, " to ", end);
     CheckLengths(routine, x, y, end, 3LL * end);
 
     const double N = static_cast<double>(x.size());
@@ -304,7 +298,7 @@ void GCM_Regress(std::vector<float>& x, std::vector<float>& y, int p, std::vecto
 void GCM_FindSignificance(std::vector<float>& pvalues, float alpha, float& halfAlpha, std::vector<float>& decisions)
 {
     if (pvalues.size() < 2)
-        Refuse("GCM_FindSignificance: needs two p-values, got " + std::to_string(pvalues.size()));
+        ExitWithMessage(std::cerr, "GCM_FindSignificance: needs two p-values, got ", pvalues.size());
     halfAlpha = alpha / 2;
     decisions.push_back(pvalues[0] <= halfAlpha ? 1.0f : 0.0f);
     decisions.push_back(pvalues[1] <= halfAlpha ? 1.0f : 0.0f);

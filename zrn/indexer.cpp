@@ -1,7 +1,6 @@
 #include "indexer.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <fstream>
 #include <iostream>
 
@@ -112,17 +111,11 @@ void CIndexer::ResetDims(const Vector3D<float>& newDims)
     for (int a = 0; a < 3; ++a)
     {
         if (!std::isfinite(wanted[a]) || wanted[a] <= 0)
-        {
-            std::cerr << "ResetDims: voxel size " << newDims << " is not finite and positive" << std::endl;
-            std::exit(1);
-        }
+            ExitWithMessage(std::cerr, "ResetDims: voxel size ", newDims, " is not finite and positive");
         const double count = static_cast<double>(oldCounts[a] * oldDims[a] / wanted[a]) + 0.5;
         if (!(count >= 1) || !((total *= std::floor(count)) <= maxCells))
-        {
-            std::cerr << "ResetDims: voxel size " << newDims << " gives a grid count below 1 or more than "
-                      << "2147483648 cells" << std::endl;
-            std::exit(1);
-        }
+            ExitWithMessage(std::cerr, "ResetDims: voxel size ", newDims,
+                            " gives a grid count below 1 or more than 2147483648 cells");
         counts[a] = static_cast<unsigned long>(count);
     }
     data->gridSize = Vector3D<unsigned long>(counts[0], counts[1], counts[2]);
@@ -226,10 +219,7 @@ void CIndexer::OutputIndexerAppend(std::string fileName) const
     const long long sizeBefore = RegularFileSize(fileName);
     std::ofstream strm(fileName.c_str(), std::ios::out | std::ios::app);
     if (!strm)
-    {
-        std::cout << "can not open output file :" << fileName << std::endl;
-        std::exit(1);
-    }
+        ExitWithMessage(std::cout, "can not open output file :", fileName);
     strm << "################################" << std::endl;
     strm << "dims: " << data->dims << std::endl;
     strm << "sizes: " << data->gridSize << std::endl;

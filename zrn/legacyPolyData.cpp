@@ -18,6 +18,8 @@
 
 #include <vtkPolyDataReader.h>
 
+#include "legacyFormat.h"
+
 namespace ZRN
 {
 namespace
@@ -61,11 +63,6 @@ std::string Difference(long long a, long long b)
     return a >= b ? std::to_string(ua - ub) : "-" + std::to_string(ub - ua);
 }
 
-bool IsSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
 bool EqualsNoCase(std::string_view word, std::string_view lowerKeyword)
 {
     if (word.size() != lowerKeyword.size())
@@ -88,9 +85,9 @@ bool StartsWithNoCase(std::string_view text, std::string_view lowerPrefix)
 
 std::string_view Trimmed(std::string_view text)
 {
-    while (!text.empty() && IsSpace(text.front()))
+    while (!text.empty() && IsLegacySpace(text.front()))
         text.remove_prefix(1);
-    while (!text.empty() && IsSpace(text.back()))
+    while (!text.empty() && IsLegacySpace(text.back()))
         text.remove_suffix(1);
     return text;
 }
@@ -146,84 +143,30 @@ const ValueType* FindValueType(std::string_view word)
     return nullptr;
 }
 
-// A text number as a C++ stream extracts it (libstdc++, "C" locale), and the
-// whole word: sign, digits, optional fraction, optional exponent with digits.
-// Infinities, NaN and hexadecimal forms fail there, and so they do here.
+// A whole word that a C++ stream extracts as one number ("C" locale):
+// infinities, NaN and hexadecimal forms fail there, and so they do here.
 bool ParseTextFloat(std::string_view word, bool isDouble, double& value)
 {
-    std::size_t i = 0;
-    const std::size_t n = word.size();
-    if (i < n && (word[i] == '+' || word[i] == '-'))
-        ++i;
-    std::size_t digits = 0;
-    while (i < n && word[i] >= '0' && word[i] <= '9')
-        ++i, ++digits;
-    if (i < n && word[i] == '.')
-    {
-        ++i;
-        while (i < n && word[i] >= '0' && word[i] <= '9')
-            ++i, ++digits;
-    }
-    if (digits == 0)
+    const char* first = word.data();
+    const char* last = first + word.size();
+    if (FloatTokenLength(first, last) != word.size())
         return false;
-    if (i < n && (word[i] == 'e' || word[i] == 'E'))
-    {
-        ++i;
-        if (i < n && (word[i] == '+' || word[i] == '-'))
-            ++i;
-        std::size_t exponentDigits = 0;
-        while (i < n && word[i] >= '0' && word[i] <= '9')
-            ++i, ++exponentDigits;
-        if (exponentDigits == 0)
-            return false;
-    }
-    if (i != n)
-        return false;
-    const char* first = word.data() + (word[0] == '+' ? 1 : 0);
-    const char* last = word.data() + n;
     if (isDouble)
-    {
-        const auto result = std::from_chars(first, last, value);
-        if (result.ec == std::errc())
-            return result.ptr == last;
-        // Out of range: an overflow fails extraction, an underflow does not.
-        const std::string copy(word);
-        value = std::strtod(copy.c_str(), nullptr);
-        return !std::isinf(value);
-    }
+        return ConvertFloat(first, last, value);
     float single = 0.0f;
-    const auto result = std::from_chars(first, last, single);
-    if (result.ec == std::errc())
-    {
-        value = single;
-        return result.ptr == last;
-    }
-    const std::string copy(word);
-    single = std::strtof(copy.c_str(), nullptr);
+    const bool good = ConvertFloat(first, last, single);
     value = single;
-    return !std::isinf(single);
+    return good;
 }
 
 // A whole word of decimal digits with an optional sign.
 bool ParseTextInteger(std::string_view word, const ValueType& type, long long& value)
 {
-    if (word.empty())
+    if (word.empty() || IntegerTokenLength(word.data(), word.data() + word.size()) != word.size())
         return false;
-    std::size_t start = 0;
-    bool negative = false;
-    if (word[0] == '+' || word[0] == '-')
-    {
-        negative = word[0] == '-';
-        start = 1;
-    }
-    if (start == word.size())
-        return false;
-    for (std::size_t i = start; i < word.size(); ++i)
-        if (word[i] < '0' || word[i] > '9')
-            return false;
+    const bool negative = word[0] == '-';
     unsigned long long magnitude = 0;
-    const auto result = std::from_chars(word.data() + start, word.data() + word.size(), magnitude);
-    if (result.ec != std::errc())
+    if (!ConvertInteger(word.data() + (negative ? 1 : 0), word.data() + word.size(), magnitude))
         return false;
     if (negative)
     {
@@ -266,10 +209,10 @@ struct CheckedCounts
     long long cells = 0;
 };
 
-class Checker
+class Checker : private CLegacyTextCursor
 {
   public:
-    Checker(const char* data, std::size_t size) : text(data), size(size) {}
+    Checker(const char* data, std::size_t size) : CLegacyTextCursor{data, size} {}
 
     CheckedCounts Counts() const { return {std::max<long long>(numPoints, 0), numCells}; }
 
@@ -285,9 +228,6 @@ class Checker
     }
 
   private:
-    const char* text;
-    std::size_t size;
-    std::size_t pos = 0;
     bool binary = false;
     int majorVersion = 0;
     long long numPoints = -1;
@@ -297,22 +237,10 @@ class Checker
 
     // ---- low level reading
 
-    bool AtEnd() const { return pos >= size; }
-
-    void SkipSpace()
-    {
-        while (pos < size && IsSpace(text[pos]))
-            ++pos;
-    }
-
     // The next word, or an empty view at the end of the file.
     std::string_view PeekWordAndAdvance()
     {
-        SkipSpace();
-        const std::size_t start = pos;
-        while (pos < size && !IsSpace(text[pos]))
-            ++pos;
-        std::string_view word(text + start, pos - start);
+        const std::string_view word = Word();
         if (word.size() > 255)
             Fail("word of more than 255 characters: " + Quoted(word));
         return word;
@@ -326,27 +254,15 @@ class Checker
         return word;
     }
 
-    // The rest of the current line; moves past its line feed.
-    std::string_view RestOfLine()
-    {
-        const std::size_t start = pos;
-        while (pos < size && text[pos] != '\n')
-            ++pos;
-        std::string_view line(text + start, pos - start);
-        if (pos < size)
-            ++pos;
-        return line;
-    }
-
     long long ReadCount(const std::string& what)
     {
         const std::string_view word = NextWord(what);
         for (char c : word)
-            if (c < '0' || c > '9')
+            if (!IsDecimalDigit(c))
                 Fail("bad " + what + " " + Quoted(word));
         unsigned long long value = 0;
-        const auto result = std::from_chars(word.data(), word.data() + word.size(), value);
-        if (result.ec != std::errc() || value > static_cast<unsigned long long>(std::numeric_limits<int>::max()))
+        if (!ConvertInteger(word.data(), word.data() + word.size(), value) ||
+            value > static_cast<unsigned long long>(std::numeric_limits<int>::max()))
             Fail(what + " " + Quoted(word) + " does not fit in int");
         return static_cast<long long>(value);
     }
@@ -446,18 +362,7 @@ class Checker
             for (long long i = 0; i < count; ++i)
             {
                 const unsigned char* b = bytes + i * bytesPerValue;
-                bool finite = true;
-                if (bytesPerValue == 4)
-                {
-                    std::uint32_t bits = (std::uint32_t(b[0]) << 24) | (std::uint32_t(b[1]) << 16) |
-                                         (std::uint32_t(b[2]) << 8) | std::uint32_t(b[3]);
-                    finite = (bits & 0x7f800000u) != 0x7f800000u;
-                }
-                else
-                {
-                    finite = ((std::uint32_t(b[0] & 0x7f) << 4) | (b[1] >> 4)) != 0x7ff;
-                }
-                if (!finite)
+                if (!(bytesPerValue == 4 ? IsFiniteBigEndianFloat(b) : IsFiniteBigEndianDouble(b)))
                     Fail(block.name + ": coordinate " + std::to_string(i + 1) + " of " + std::to_string(count) +
                          " is not finite");
             }
@@ -467,15 +372,7 @@ class Checker
             for (long long i = 0; i < count; ++i)
             {
                 const unsigned char* b = bytes + i * bytesPerValue;
-                std::uint64_t bits = 0;
-                for (long long k = 0; k < bytesPerValue; ++k)
-                    bits = (bits << 8) | b[k];
-                long long value = 0;
-                if (bytesPerValue == 4)
-                    value = static_cast<std::int32_t>(static_cast<std::uint32_t>(bits));
-                else
-                    value = static_cast<long long>(bits);
-                onValue(i, value);
+                onValue(i, bytesPerValue == 4 ? LoadBigEndianInt32(b) : LoadBigEndianInt64(b));
             }
         }
         pos += needed;
@@ -624,7 +521,7 @@ class Checker
     {
         std::size_t i = 0;
         auto parseInt = [&](long long& value) {
-            while (i < rest.size() && IsSpace(rest[i]))
+            while (i < rest.size() && IsLegacySpace(rest[i]))
                 ++i;
             bool negative = false;
             if (i < rest.size() && (rest[i] == '+' || rest[i] == '-'))
@@ -632,7 +529,7 @@ class Checker
             const std::size_t digitsStart = i;
             const unsigned long long limit = negative ? 1ULL << 63 : (1ULL << 63) - 1;
             unsigned long long magnitude = 0;
-            while (i < rest.size() && rest[i] >= '0' && rest[i] <= '9')
+            while (i < rest.size() && IsDecimalDigit(rest[i]))
             {
                 const unsigned digit = static_cast<unsigned>(rest[i] - '0');
                 magnitude = magnitude > (limit - digit) / 10 ? limit : magnitude * 10 + digit;
@@ -1067,15 +964,7 @@ vtkSmartPointer<vtkPolyData> ReadCheckedBytes(const std::string& fileName, std::
     else
         reader->SetFileName(fileName.c_str()); // beyond what VTK takes from memory
     if (readAllArrays)
-    {
-        reader->ReadAllScalarsOn();
-        reader->ReadAllVectorsOn();
-        reader->ReadAllNormalsOn();
-        reader->ReadAllTensorsOn();
-        reader->ReadAllColorScalarsOn();
-        reader->ReadAllTCoordsOn();
-        reader->ReadAllFieldsOn();
-    }
+        ReadAllArrays(*reader);
     reader->Update();
     vtkSmartPointer<vtkPolyData> output = reader->GetOutput();
     if (reader->GetErrorCode() != 0 || !output)
@@ -1100,6 +989,17 @@ vtkSmartPointer<vtkPolyData> ReadCheckedBytes(const std::string& fileName, std::
 }
 
 } // namespace
+
+void ReadAllArrays(vtkPolyDataReader& reader)
+{
+    reader.ReadAllScalarsOn();
+    reader.ReadAllVectorsOn();
+    reader.ReadAllNormalsOn();
+    reader.ReadAllTensorsOn();
+    reader.ReadAllColorScalarsOn();
+    reader.ReadAllTCoordsOn();
+    reader.ReadAllFieldsOn();
+}
 
 bool CheckLegacyPolyDataBuffer(const char* data, std::size_t size, std::string& problem)
 {

@@ -12,6 +12,8 @@
 #include <vtkPolyData.h>
 #include <vtkSmartPointer.h>
 
+class vtkPolyDataReader;
+
 namespace ZRN
 {
 
@@ -29,6 +31,10 @@ bool CheckLegacyPolyDataFile(const std::string& fileName, std::string& problem);
 
 // The same checks on a file's whole content held in memory.
 bool CheckLegacyPolyDataBuffer(const char* data, std::size_t size, std::string& problem);
+
+// Has the reader load every named attribute array, not only VTK's default of
+// the first of each kind.
+void ReadAllArrays(vtkPolyDataReader& reader);
 
 // Checks the file, then reads it with vtkPolyDataReader (every named
 // attribute array when readAllArrays is set, else VTK's default of the first

@@ -14,12 +14,6 @@ namespace ZRN
 namespace
 {
 
-[[noreturn]] void Refuse(const std::string& message)
-{
-    std::cerr << message << std::endl;
-    std::exit(1);
-}
-
 float Mean(const std::vector<float>& v)
 {
     float sum = 0;
@@ -47,8 +41,8 @@ void CheckWorkStorage(int d)
         return;
     const double needed = 24.0 * static_cast<double>(d) * static_cast<double>(d);
     if (needed > static_cast<double>(pages) * static_cast<double>(pageSize))
-        Refuse("principleComponentAnalysis: the covariance of " + std::to_string(d) +
-               " variables needs more memory than this machine has");
+        ExitWithMessage(std::cerr, "principleComponentAnalysis: the covariance of ", d,
+                        " variables needs more memory than this machine has");
 }
 
 } // namespace
@@ -56,8 +50,8 @@ void CheckWorkStorage(int d)
 float pearsonCorrelation(std::vector<float> a, std::vector<float> b)
 {
     if (b.size() < a.size())
-        Refuse("pearsonCorrelation: the second series has " + std::to_string(b.size()) +
-               " values, fewer than the first (" + std::to_string(a.size()) + ")");
+        ExitWithMessage(std::cerr, "pearsonCorrelation: the second series has ", b.size(),
+                        " values, fewer than the first (", a.size(), ")");
     if (a.empty())
         return 0;
     const float meanA = Mean(a), meanB = Mean(b);
@@ -84,10 +78,10 @@ void principleComponentAnalysis(MatrixPrax* data, float* eig, MatrixPrax* scores
 {
     const int n = data->height, d = data->width;
     if (n < 2)
-        Refuse("principleComponentAnalysis: needs at least two observations, got " + std::to_string(n));
+        ExitWithMessage(std::cerr, "principleComponentAnalysis: needs at least two observations, got ", n);
     if (scores->height != n || scores->width != d)
-        Refuse("principleComponentAnalysis: the scores matrix is " + std::to_string(scores->height) + " x " +
-               std::to_string(scores->width) + ", the data " + std::to_string(n) + " x " + std::to_string(d));
+        ExitWithMessage(std::cerr, "principleComponentAnalysis: the scores matrix is ", scores->height, " x ",
+                        scores->width, ", the data ", n, " x ", d);
     CheckWorkStorage(d);
 
     // Centre the columns; keep a column-major copy for the covariance sums.
@@ -160,9 +154,8 @@ void zrPCA(NEWIMAGE::volume4D<float>& bold, NEWIMAGE::volume<float>& mask, int l
            std::vector<std::vector<float>>& comps)
 {
     if (bold.xsize() != mask.xsize() || bold.ysize() != mask.ysize() || bold.zsize() != mask.zsize())
-        Refuse("zrPCA: the BOLD series has " + std::to_string(bold.xsize()) + " x " + std::to_string(bold.ysize()) +
-               " x " + std::to_string(bold.zsize()) + " voxels, the mask " + std::to_string(mask.xsize()) + " x " +
-               std::to_string(mask.ysize()) + " x " + std::to_string(mask.zsize()));
+        ExitWithMessage(std::cerr, "zrPCA: the BOLD series has ", bold.xsize(), " x ", bold.ysize(), " x ",
+                        bold.zsize(), " voxels, the mask ", mask.xsize(), " x ", mask.ysize(), " x ", mask.zsize());
 
     const NEWIMAGE::volume4D<float>& series4D = bold;
     const NEWIMAGE::volume<float>& labels = mask;
@@ -195,12 +188,11 @@ void zrPCA(std::vector<std::vector<float>>& series, std::vector<float>& eig, std
     const std::size_t T = series[0].size(), V = series.size();
     for (std::size_t i = 1; i < V; ++i)
         if (series[i].size() != T)
-            Refuse("zrPCA: series " + std::to_string(i) + " has " + std::to_string(series[i].size()) +
-                   " values, series 0 has " + std::to_string(T));
+            ExitWithMessage(std::cerr, "zrPCA: series ", i, " has ", series[i].size(), " values, series 0 has ", T);
     if (T < 2)
-        Refuse("zrPCA: needs at least two time points, got " + std::to_string(T));
+        ExitWithMessage(std::cerr, "zrPCA: needs at least two time points, got ", T);
     if (T > INT_MAX || V > INT_MAX)
-        Refuse("zrPCA: too many series or time points");
+        ExitWithMessage(std::cerr, "zrPCA: too many series or time points");
     const int rows = static_cast<int>(T), columns = static_cast<int>(V);
 
     MatrixPrax* data = nullptr;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <deque>
 #include <iostream>
 
@@ -160,10 +159,7 @@ void CTraceMap::ForgetTraces()
 
 void CTraceMap::SetFiber(CFibers* theFiber)
 {
-    if (theFiber == nullptr) {
-        std::cerr << "Invalid Fiber Pointer" << std::endl;
-        std::exit(1);
-    }
+    if (theFiber == nullptr) ExitWithMessage(std::cerr, "Invalid Fiber Pointer");
     data->pFibers = theFiber;
     data->isDoneSetFibers = true;
 }
@@ -202,10 +198,8 @@ void CTraceMap::SetAngleStep(float step)
         newStep = static_cast<float>(step * 3.1415926 / 180.0);
     }
     // n x n sample directions, n = 6.2831852 / step + 0.5 truncated: at most 3162 x 3162.
-    if (!(newStep > 0.0f) || !(6.2831852 / static_cast<double>(newStep) + 0.5 < 3163.0)) {
-        std::cerr << "Invalid angle step: " << step << std::endl;
-        std::exit(1);
-    }
+    if (!(newStep > 0.0f) || !(6.2831852 / static_cast<double>(newStep) + 0.5 < 3163.0))
+        ExitWithMessage(std::cerr, "Invalid angle step: ", step);
     ForgetTraces();
     data->angleStep = newStep;
     CalculatePolars();
@@ -213,10 +207,7 @@ void CTraceMap::SetAngleStep(float step)
 
 void CTraceMap::SetSegLength(int length)
 {
-    if (length < 1) {
-        std::cerr << "Invalid segment length: " << length << std::endl;
-        std::exit(1);
-    }
+    if (length < 1) ExitWithMessage(std::cerr, "Invalid segment length: ", length);
     ForgetTraces();
     data->interval = length;
 }
@@ -251,10 +242,8 @@ const std::vector<float>& CTraceMap::GetTraceMapFeatures()
 void CTraceMap::DoTraceMap()
 {
     if (data->isDoneDoMapCalculation) return;
-    if (!data->isDoneSetBundle || !data->isDoneSetFibers || !data->isDoneSetSeed) {
-        std::cout << "Something not set. I will quit calculation of tracemaps." << std::endl;
-        std::exit(1);
-    }
+    if (!data->isDoneSetBundle || !data->isDoneSetFibers || !data->isDoneSetSeed)
+        ExitWithMessage(std::cout, "Something not set. I will quit calculation of tracemaps.");
     data->allTracePoints.clear();
     data->bundleTraces.clear();
     data->unrememberedTraces.clear();

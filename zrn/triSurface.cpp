@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <type_traits>
 #include <utility>
 
 #include <vtkCellArray.h>
@@ -18,6 +19,7 @@
 #include <vtkPolyDataNormals.h>
 #include <vtkSmartPointer.h>
 
+#include "legacyFormat.h"
 #include "legacyPolyData.h"
 #include "velmorCommon.h"
 
@@ -110,10 +112,7 @@ namespace
 void CheckRange(int range, const char* message)
 {
     if (range < 1)
-    {
-        std::cerr << message << std::endl;
-        std::exit(1);
-    }
+        ExitWithMessage(std::cerr, message);
 }
 
 template <class T>
@@ -121,10 +120,7 @@ T& FindNamedArray(std::map<std::string, T>& arrays, const std::string& name)
 {
     const auto found = arrays.find(name);
     if (found == arrays.end() || found->second.empty())
-    {
-        std::cerr << "No such data" << name << std::endl;
-        std::exit(1);
-    }
+        ExitWithMessage(std::cerr, "No such data", name);
     return found->second;
 }
 
@@ -153,90 +149,108 @@ void CheckLength(const Array& array, std::size_t expected, const char* what, con
     }
 }
 
-void WriteTriple(std::ostream& out, const Vector3D<float>& v)
+void WriteSurfaceHeaderAndPoints(CLegacyWriter& out, const std::vector<Vector3D<float>>& points)
 {
-    out << v.x << " " << v.y << " " << v.z << "\n";
+    WritePolyDataHeader(out, "2.0", "Brain surface ", false, points.size(), "FLOAT");
+    WriteTextTriples(out, points);
 }
 
-void WriteSurfaceHeaderAndPoints(std::ostream& out, const std::vector<Vector3D<float>>& points)
+// "SCALARS <declaration>", the lookup table line as given, one value a line.
+template <class T>
+void WriteScalars(CLegacyWriter& out, std::string_view declaration, std::string_view lookupTableLine,
+                  const std::vector<T>& values)
 {
-    out << "# vtk DataFile Version 2.0\n"
-        << "Brain surface \n"
-        << "ASCII\n"
-        << "DATASET POLYDATA\n"
-        << "POINTS " << points.size() << " FLOAT\n";
-    for (const Vector3D<float>& p : points)
-        WriteTriple(out, p);
+    out << "SCALARS " << declaration << '\n' << lookupTableLine << '\n';
+    WriteTextValues(out, values);
+}
+
+void WriteVectors(CLegacyWriter& out, std::string_view declaration, const std::vector<Vector3D<float>>& values)
+{
+    out << "VECTORS " << declaration << '\n';
+    WriteTextTriples(out, values);
+}
+
+// The named arrays of one data section, scalars then vectors, each in name
+// order.
+void WriteNamedArrays(CLegacyWriter& out, bool scalarsAdded, const std::map<std::string, std::vector<float>>& scalars,
+                      bool vectorsAdded, const std::map<std::string, std::vector<Vector3D<float>>>& vectors)
+{
+    if (scalarsAdded)
+        for (const auto& entry : scalars)
+            WriteScalars(out, entry.first + " float", " LOOKUP_TABLE default", entry.second);
+    if (vectorsAdded)
+        for (const auto& entry : vectors)
+            WriteVectors(out, entry.first + " FLOAT", entry.second);
 }
 
 // Skips the lines of a text scan and finds the block header holding the
 // name; false when there is none.
-bool FindScanBlock(std::istream& in, int skipLines, int n, int m, const std::string& name)
+bool FindScanBlock(CLegacyTextCursor& in, int skipLines, int n, int m, const std::string& name)
 {
     if (skipLines == -1)
         skipLines = n + m;
-    std::string line;
-    for (int i = 0; i < skipLines && std::getline(in, line); ++i)
+    std::string_view line;
+    for (int i = 0; i < skipLines && in.NextLine(line); ++i)
     {
     }
-    while (std::getline(in, line))
-        if (line.find(name) != std::string::npos)
+    while (in.NextLine(line))
+        if (line.find(name) != std::string_view::npos)
             return true;
     return false;
 }
 
-// Opens the surface file for a text scan and finds the block as FindScanBlock.
-bool OpenScan(std::ifstream& in, const std::string& fileName, int skipLines, int n, int m,
-              const std::string& name)
+// The surface file's bytes for a text scan.
+std::string ReadScanBytes(const std::string& fileName)
 {
-    in.open(fileName);
+    std::ifstream in(fileName, std::ios::binary);
     if (!in)
     {
         std::cerr << "can not open file " << fileName << std::endl;
         std::exit(1);
     }
-    return FindScanBlock(in, skipLines, n, m, name);
+    std::string bytes;
+    char chunk[1 << 16];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0)
+        bytes.append(chunk, static_cast<std::size_t>(in.gcount()));
+    return bytes;
 }
 
-// A file's bytes held in memory, read as a stream.
-class CBytesBuffer : public std::streambuf
-{
-  public:
-    explicit CBytesBuffer(const std::string& bytes)
-    {
-        char* begin = const_cast<char*>(bytes.data());
-        setg(begin, begin, begin + bytes.size());
-    }
-};
-
-// Reads up to values.size() numbers; values not read keep what they held.
+// Reads up to values.size() numbers (a triple: three numbers) as stream
+// extraction does; values not read keep what they held.
 template <class T>
-void ScanValues(std::istream& in, std::vector<T>& values)
+void ScanValues(CLegacyTextCursor& in, std::vector<T>& values)
 {
     for (T& value : values)
-    {
-        T read;
-        if (!(in >> read))
+        if (!in.Extract(value))
             return;
-        value = read;
-    }
 }
 
-void ScanTriples(std::istream& in, std::vector<Vector3D<float>>& values)
+void ScanValues(CLegacyTextCursor& in, std::vector<Vector3D<float>>& values)
 {
     for (Vector3D<float>& value : values)
-    {
-        Vector3D<float> read;
-        if (!(in >> read.x))
+        if (!in.Extract(value.x) || !in.Extract(value.y) || !in.Extract(value.z))
             return;
-        value.x = read.x;
-        if (!(in >> read.y))
-            return;
-        value.y = read.y;
-        if (!(in >> read.z))
-            return;
-        value.z = read.z;
-    }
+}
+
+// Scans the block whose header line holds the name (FindScanBlock) into
+// values; a block of single values has its lookup table line first.
+template <class T>
+void ScanBlock(CLegacyTextCursor in, const CTriSurfacePrivacy& d, int skipLines, const std::string& name,
+               std::vector<T>& values)
+{
+    if (!FindScanBlock(in, skipLines, d.numOfPoints, d.numOfCells, name))
+        return;
+    if (!std::is_same<T, Vector3D<float>>::value)
+        in.RestOfLine();
+    ScanValues(in, values);
+}
+
+// ScanBlock on the surface file, read anew.
+template <class T>
+void ScanFileBlock(const CTriSurfacePrivacy& d, int skipLines, const std::string& name, std::vector<T>& values)
+{
+    const std::string bytes = ReadScanBytes(d.inputFileName);
+    ScanBlock(CLegacyTextCursor{bytes.data(), bytes.size()}, d, skipLines, name, values);
 }
 
 } // namespace
@@ -256,10 +270,7 @@ CTriSurface::CTriSurface(std::string filename, vtkPolyData* polyData) : data(new
     const vtkIdType n = polyData->GetNumberOfPoints();
     const vtkIdType m = polyData->GetNumberOfCells();
     if (n == 0)
-    {
-        std::cerr << "Surface file " << filename << " holds no points" << std::endl;
-        std::exit(1);
-    }
+        ExitWithMessage(std::cerr, "Surface file ", filename, " holds no points");
     d.numOfPoints = static_cast<int>(n);
     d.numOfCells = static_cast<int>(m);
     d.points.resize(n);
@@ -298,11 +309,8 @@ CTriSurface::CTriSurface(std::string filename, vtkPolyData* polyData) : data(new
             const vtkIdType* ids;
             iterator->GetCurrentCell(size, ids);
             if (size < 3)
-            {
-                std::cerr << "Surface file " << filename << ": cell " << cellId << " has " << size
-                          << " point ids, a triangle needs 3" << std::endl;
-                std::exit(1);
-            }
+                ExitWithMessage(std::cerr, "Surface file ", filename, ": cell ", cellId, " has ", size,
+                                " point ids, a triangle needs 3");
             d.cells[cellId] = Vector3D<int>(static_cast<int>(ids[0]), static_cast<int>(ids[1]), static_cast<int>(ids[2]));
         }
     }
@@ -347,75 +355,38 @@ void CTriSurface::SaveAs(std::string filename)
     std::ofstream out(filename);
     if (!out)
         CannotCreate(filename);
-    WriteSurfaceHeaderAndPoints(out, d.points);
-    out << "POLYGONS " << m << " " << 4 * m << "\n";
-    for (const Vector3D<int>& c : d.cells)
-        out << "3 " << c.x << " " << c.y << " " << c.z << "\n";
-
-    if (d.savePointsLabel || d.savePointsColor || d.savePointsCurvature || d.savePointsNormal ||
-        d.scalarPointDataAdded || d.vectorPointDataAdded)
-        out << "POINT_DATA " << n << "\n";
-    if (d.savePointsColor && !d.pointsColor.empty())
     {
-        out << "COLOR_SCALARS " << "PointColor  3 " << "\n";
-        for (const Vector3D<float>& c : d.pointsColor)
-            WriteTriple(out, c);
-    }
-    if (d.savePointsNormal && !d.pointsNormals.empty())
-    {
-        out << "VECTORS " << "PointNormal " << "FLOAT" << "\n";
-        for (const Vector3D<float>& v : d.pointsNormals)
-            WriteTriple(out, v);
-    }
-    if (d.savePointsCurvature && !d.pointsCurvature.empty())
-    {
-        out << "SCALARS Maximudata->Curvature " << "FLOAT" << "\n" << "LOOKUP_TABLE default" << "\n";
-        for (float value : d.pointsCurvature)
-            out << value << "\n";
-    }
-    if (d.savePointsLabel && !d.pointsLabel.empty())
-    {
-        out << "SCALARS PointLabel " << "int" << "\n" << "LOOKUP_TABLE default" << "\n";
-        for (int label : d.pointsLabel)
-            out << label << "\n";
-    }
-    if (d.scalarPointDataAdded)
-        for (const auto& entry : d.pointDataScalors)
+        CLegacyWriter file(out);
+        WriteSurfaceHeaderAndPoints(file, d.points);
+        WriteCountsLine(file, "POLYGONS", m, 4 * m);
+        for (const Vector3D<int>& c : d.cells)
         {
-            out << "SCALARS " << entry.first << " float" << "\n" << " LOOKUP_TABLE default" << "\n";
-            for (float value : entry.second)
-                out << value << "\n";
-        }
-    if (d.vectorPointDataAdded)
-        for (const auto& entry : d.pointDataVectors)
-        {
-            out << "VECTORS " << entry.first << " FLOAT" << "\n";
-            for (const Vector3D<float>& v : entry.second)
-                WriteTriple(out, v);
+            const int ids[3] = {c.x, c.y, c.z};
+            WriteTextCell(file, 3, ids, false);
         }
 
-    if (d.saveCellsLabel || d.scalarCellDataAdded || d.vectorCellDataAdded)
-        out << "CELL_DATA " << m << "\n";
-    if (d.saveCellsLabel && !d.cellsLabel.empty())
-    {
-        out << "SCALARS CellLabel " << "int" << " 1" << "\n" << "LOOKUP_TABLE default" << "\n";
-        for (int label : d.cellsLabel)
-            out << label << "\n";
+        if (d.savePointsLabel || d.savePointsColor || d.savePointsCurvature || d.savePointsNormal ||
+            d.scalarPointDataAdded || d.vectorPointDataAdded)
+            WriteSectionHeader(file, "POINT_DATA", n);
+        if (d.savePointsColor && !d.pointsColor.empty())
+        {
+            file << "COLOR_SCALARS PointColor  3 \n";
+            WriteTextTriples(file, d.pointsColor);
+        }
+        if (d.savePointsNormal && !d.pointsNormals.empty())
+            WriteVectors(file, "PointNormal FLOAT", d.pointsNormals);
+        if (d.savePointsCurvature && !d.pointsCurvature.empty())
+            WriteScalars(file, "Maximudata->Curvature FLOAT", "LOOKUP_TABLE default", d.pointsCurvature);
+        if (d.savePointsLabel && !d.pointsLabel.empty())
+            WriteScalars(file, "PointLabel int", "LOOKUP_TABLE default", d.pointsLabel);
+        WriteNamedArrays(file, d.scalarPointDataAdded, d.pointDataScalors, d.vectorPointDataAdded, d.pointDataVectors);
+
+        if (d.saveCellsLabel || d.scalarCellDataAdded || d.vectorCellDataAdded)
+            WriteSectionHeader(file, "CELL_DATA", m);
+        if (d.saveCellsLabel && !d.cellsLabel.empty())
+            WriteScalars(file, "CellLabel int 1", "LOOKUP_TABLE default", d.cellsLabel);
+        WriteNamedArrays(file, d.scalarCellDataAdded, d.cellDataScalors, d.vectorCellDataAdded, d.cellDataVectors);
     }
-    if (d.scalarCellDataAdded)
-        for (const auto& entry : d.cellDataScalors)
-        {
-            out << "SCALARS " << entry.first << " float" << "\n" << " LOOKUP_TABLE default" << "\n";
-            for (float value : entry.second)
-                out << value << "\n";
-        }
-    if (d.vectorCellDataAdded)
-        for (const auto& entry : d.cellDataVectors)
-        {
-            out << "VECTORS " << entry.first << " FLOAT" << "\n";
-            for (const Vector3D<float>& v : entry.second)
-                WriteTriple(out, v);
-        }
     CloseWriteStrmOrExit(out, filename);
 }
 
@@ -436,11 +407,17 @@ void CTriSurface::WriteLineBorders(std::vector<bool>& tag, std::string fileName)
     std::ofstream out(fileName);
     if (!out)
         CannotCreate(fileName);
-    WriteSurfaceHeaderAndPoints(out, d.points);
-    out << "LINES " << k << " " << 3 * k << "\n";
-    for (std::size_t e = 0; e < flagged; ++e)
-        if (tag[e])
-            out << "2 " << d.edges[e].pointId1 << " " << d.edges[e].pointId2 << "\n";
+    {
+        CLegacyWriter file(out);
+        WriteSurfaceHeaderAndPoints(file, d.points);
+        WriteCountsLine(file, "LINES", k, 3 * k);
+        for (std::size_t e = 0; e < flagged; ++e)
+            if (tag[e])
+            {
+                const int ids[2] = {d.edges[e].pointId1, d.edges[e].pointId2};
+                WriteTextCell(file, 2, ids, false);
+            }
+    }
     CloseWriteStrmOrExit(out, fileName);
 }
 
@@ -519,10 +496,7 @@ std::vector<int>& CTriSurface::GetPointDataLabel()
 void CTriSurface::GetPointsWithLabel(int label, std::list<int>& targetPoints)
 {
     if (!targetPoints.empty())
-    {
-        std::cerr << "Error: target not empty!" << std::endl;
-        std::exit(1);
-    }
+        ExitWithMessage(std::cerr, "Error: target not empty!");
     for (int i = 0; i < data->numOfPoints; ++i)
         if (data->pointsLabel[i] == label)
             targetPoints.push_back(i);
@@ -551,10 +525,7 @@ std::vector<int>& CTriSurface::GetCellDataLable()
 void CTriSurface::GetCellsWithLabel(int label, std::list<int>& targetCells)
 {
     if (!targetCells.empty())
-    {
-        std::cerr << "Error: target not empty" << std::endl;
-        std::exit(1);
-    }
+        ExitWithMessage(std::cerr, "Error: target not empty");
     for (int i = 0; i < data->numOfCells; ++i)
         if (data->cellsLabel[i] == label)
             targetCells.push_back(i);
@@ -584,15 +555,9 @@ float CTriSurface::GetPointComponent(int pointId, int component)
 void CTriSurface::SetPointComponent(int pointId, int component, float componentValue)
 {
     if (pointId < 0 || pointId >= data->numOfPoints)
-    {
-        std::cerr << "Bad point id, valid range 0~" << data->numOfPoints << std::endl;
-        std::exit(1);
-    }
+        ExitWithMessage(std::cerr, "Bad point id, valid range 0~", data->numOfPoints);
     if (component < 0 || component > 2)
-    {
-        std::cerr << "Bad component number, valid id is 0~2" << std::endl;
-        std::exit(1);
-    }
+        ExitWithMessage(std::cerr, "Bad component number, valid id is 0~2");
     Vector3D<float>& p = data->points[pointId];
     (component == 0 ? p.x : (component == 1 ? p.y : p.z)) = componentValue;
 }
@@ -664,9 +629,8 @@ void CheckPointCount(std::size_t size, int numOfPoints)
 {
     if (size != static_cast<std::size_t>(numOfPoints))
     {
-        std::cerr << "Number of elements are not consist" << std::endl
-                  << "Point number should be :" << numOfPoints << std::endl;
-        std::exit(1);
+        std::cerr << "Number of elements are not consist" << std::endl;
+        ExitWithMessage(std::cerr, "Point number should be :", numOfPoints);
     }
 }
 } // namespace
@@ -717,53 +681,30 @@ std::vector<Vector3D<float>>& CTriSurface::GetCellDataVector(std::string dataNam
     return FindNamedArray(data->cellDataVectors, dataName);
 }
 
-namespace
-{
-// The scan of ReadPointDataScalar once the block is found (or not).
-void StorePointDataScalar(CTriSurfacePrivacy& d, std::istream& in, bool found, const std::string& dataName)
-{
-    std::vector<float> values(d.numOfPoints, 0.0f);
-    if (found)
-    {
-        std::string lookupTable;
-        std::getline(in, lookupTable);
-        ScanValues(in, values);
-    }
-    d.pointDataScalors[dataName] = std::move(values);
-}
-} // namespace
-
 void CTriSurface::ReadPointDataScalar(std::string dataName, int skipLines)
 {
     CTriSurfacePrivacy& d = *data;
     d.scalarPointDataAdded = true;
-    std::ifstream in;
-    const bool found = OpenScan(in, d.inputFileName, skipLines, d.numOfPoints, d.numOfCells, dataName);
-    StorePointDataScalar(d, in, found, dataName);
+    std::vector<float> values(d.numOfPoints, 0.0f);
+    ScanFileBlock(d, skipLines, dataName, values);
+    d.pointDataScalors[dataName] = std::move(values);
 }
 
 void CTriSurface::ReadPointDataScalar(std::string dataName, int skipLines, const std::string& fileBytes)
 {
     CTriSurfacePrivacy& d = *data;
     d.scalarPointDataAdded = true;
-    CBytesBuffer buffer(fileBytes);
-    std::istream in(&buffer);
-    const bool found = FindScanBlock(in, skipLines, d.numOfPoints, d.numOfCells, dataName);
-    StorePointDataScalar(d, in, found, dataName);
+    std::vector<float> values(d.numOfPoints, 0.0f);
+    ScanBlock(CLegacyTextCursor{fileBytes.data(), fileBytes.size()}, d, skipLines, dataName, values);
+    d.pointDataScalors[dataName] = std::move(values);
 }
 
 void CTriSurface::ReadCellDataScalar(std::string dataName, int skipLines)
 {
     CTriSurfacePrivacy& d = *data;
     d.scalarCellDataAdded = true;
-    std::ifstream in;
     std::vector<float> values(d.numOfCells, 0.0f);
-    if (OpenScan(in, d.inputFileName, skipLines, d.numOfPoints, d.numOfCells, dataName))
-    {
-        std::string lookupTable;
-        std::getline(in, lookupTable);
-        ScanValues(in, values);
-    }
+    ScanFileBlock(d, skipLines, dataName, values);
     d.cellDataScalors[dataName] = std::move(values);
 }
 
@@ -771,10 +712,8 @@ void CTriSurface::ReadPointDataVector(std::string vectorName, int skipLines)
 {
     CTriSurfacePrivacy& d = *data;
     d.vectorPointDataAdded = true;
-    std::ifstream in;
     std::vector<Vector3D<float>> values(d.numOfPoints);
-    if (OpenScan(in, d.inputFileName, skipLines, d.numOfPoints, d.numOfCells, vectorName))
-        ScanTriples(in, values);
+    ScanFileBlock(d, skipLines, vectorName, values);
     d.pointDataVectors[vectorName] = std::move(values);
 }
 
@@ -782,46 +721,27 @@ void CTriSurface::ReadCellDataVector(std::string vectorName, int skipLines)
 {
     CTriSurfacePrivacy& d = *data;
     d.vectorCellDataAdded = true;
-    std::ifstream in;
     std::vector<Vector3D<float>> values(d.numOfCells);
-    if (OpenScan(in, d.inputFileName, skipLines, d.numOfPoints, d.numOfCells, vectorName))
-        ScanTriples(in, values);
+    ScanFileBlock(d, skipLines, vectorName, values);
     d.cellDataVectors[vectorName] = std::move(values);
 }
 
 void CTriSurface::ReadPointLabel(std::string dataName, int skipLines)
 {
-    CTriSurfacePrivacy& d = *data;
-    d.savePointsLabel = true;
-    std::ifstream in;
-    if (OpenScan(in, d.inputFileName, skipLines, d.numOfPoints, d.numOfCells, dataName))
-    {
-        std::string lookupTable;
-        std::getline(in, lookupTable);
-        ScanValues(in, d.pointsLabel);
-    }
+    data->savePointsLabel = true;
+    ScanFileBlock(*data, skipLines, dataName, data->pointsLabel);
 }
 
 void CTriSurface::ReadCellLabel(std::string dataName, int skipLines)
 {
-    CTriSurfacePrivacy& d = *data;
-    d.saveCellsLabel = true;
-    std::ifstream in;
-    if (OpenScan(in, d.inputFileName, skipLines, d.numOfPoints, d.numOfCells, dataName))
-    {
-        std::string lookupTable;
-        std::getline(in, lookupTable);
-        ScanValues(in, d.cellsLabel);
-    }
+    data->saveCellsLabel = true;
+    ScanFileBlock(*data, skipLines, dataName, data->cellsLabel);
 }
 
 void CTriSurface::ReadPointColor(std::string vectorName, int skipLines)
 {
-    CTriSurfacePrivacy& d = *data;
-    d.savePointsColor = true;
-    std::ifstream in;
-    if (OpenScan(in, d.inputFileName, skipLines, d.numOfPoints, d.numOfCells, vectorName))
-        ScanTriples(in, d.pointsColor);
+    data->savePointsColor = true;
+    ScanFileBlock(*data, skipLines, vectorName, data->pointsColor);
 }
 
 // ---------------------------------------------------------------- topology
@@ -869,10 +789,7 @@ void CTriSurface::GetNeighboringPointsOfPoint(int pointId, std::list<int>& nbrs,
 {
     CTriSurfacePrivacy& d = *data;
     if (pointId < 0 || pointId >= d.numOfPoints)
-    {
-        std::cout << "Invalid pointid :" << pointId << std::endl;
-        std::exit(1);
-    }
+        ExitWithMessage(std::cout, "Invalid pointid :", pointId);
     if (range == 1)
     {
         const std::list<int>& ring = d.neighborPoints[pointId];
@@ -1170,11 +1087,6 @@ int CTriSurface::FindClosestSurfaceID(VectorType& coord)
 
 namespace
 {
-[[noreturn]] void InvalidPoint(int pointId)
-{
-    std::cout << "Invalid pointid :" << pointId << std::endl;
-    std::exit(1);
-}
 
 // Breadth first over the region of roiData[pointId], ring by ring; the size
 // test is made between rings only.
@@ -1183,13 +1095,10 @@ void GrowRegion(CTriSurfacePrivacy& d, int pointId, std::list<int>& groupMembers
                 std::map<T, std::list<int>>& nbrLabels, const std::vector<T>& roiData, int maxSize)
 {
     if (pointId < 0 || pointId >= d.numOfPoints)
-        InvalidPoint(pointId);
+        ExitWithMessage(std::cout, "Invalid pointid :", pointId);
     if (roiData.size() < static_cast<std::size_t>(d.numOfPoints))
-    {
-        std::cerr << "Region growing needs one value per vertex: " << roiData.size() << " values for "
-                  << d.numOfPoints << " vertices" << std::endl;
-        std::exit(1);
-    }
+        ExitWithMessage(std::cerr, "Region growing needs one value per vertex: ", roiData.size(), " values for ",
+                        d.numOfPoints, " vertices");
     const T label = roiData[pointId];
     const unsigned stamp = d.NewPointGeneration();
     std::vector<int>& queue = d.frontier;
@@ -1279,17 +1188,11 @@ void CTriSurface::SmoothPointLabel(int range, int numBins, int itN)
     if (itN <= 0)
         return;
     if (numBins < 1)
-    {
-        std::cerr << "SmoothPointLabel needs at least one label bin, got " << numBins << std::endl;
-        std::exit(1);
-    }
+        ExitWithMessage(std::cerr, "SmoothPointLabel needs at least one label bin, got ", numBins);
     for (int i = 0; i < d.numOfPoints; ++i)
         if (d.pointsLabel[i] < 0 || d.pointsLabel[i] >= numBins)
-        {
-            std::cerr << "SmoothPointLabel: label " << d.pointsLabel[i] << " of vertex " << i
-                      << " is outside 0 .. " << numBins - 1 << std::endl;
-            std::exit(1);
-        }
+            ExitWithMessage(std::cerr, "SmoothPointLabel: label ", d.pointsLabel[i], " of vertex ", i,
+                            " is outside 0 .. ", numBins - 1);
     std::vector<int> counts(numBins, 0);
     std::vector<int> oldLabels;
     std::list<int> ring;
@@ -1362,11 +1265,8 @@ void CTriSurface::SmoothPointDataScalar(std::vector<float>& pattern, int range, 
     if (iterN <= 0)
         return;
     if (pattern.size() < static_cast<std::size_t>(d.numOfPoints))
-    {
-        std::cerr << "SmoothPointDataScalar needs one value per vertex: " << pattern.size() << " values for "
-                  << d.numOfPoints << " vertices" << std::endl;
-        std::exit(1);
-    }
+        ExitWithMessage(std::cerr, "SmoothPointDataScalar needs one value per vertex: ", pattern.size(),
+                        " values for ", d.numOfPoints, " vertices");
     // Voting bins span the whole numbers between the bounds; keep them few
     // enough to count densely.
     const long long kMaxVotingBins = 1LL << 24;
@@ -1383,11 +1283,8 @@ void CTriSurface::SmoothPointDataScalar(std::vector<float>& pattern, int range, 
             for (int i = 0; i < d.numOfPoints; ++i)
             {
                 if (!std::isfinite(old[i]) || std::fabs(old[i]) >= 2147483520.0f)
-                {
-                    std::cerr << "SmoothPointDataScalar: value " << old[i] << " of vertex " << i
-                              << " can not be voted on" << std::endl;
-                    std::exit(1);
-                }
+                    ExitWithMessage(std::cerr, "SmoothPointDataScalar: value ", old[i], " of vertex ", i,
+                                    " can not be voted on");
                 if (static_cast<float>(min) > old[i])
                     min = static_cast<int>(old[i]);
                 if (old[i] > static_cast<float>(max))
@@ -1395,11 +1292,8 @@ void CTriSurface::SmoothPointDataScalar(std::vector<float>& pattern, int range, 
             }
             const long long numBins = static_cast<long long>(max) - min + 1;
             if (numBins > kMaxVotingBins)
-            {
-                std::cerr << "SmoothPointDataScalar: values from " << min << " to " << max
-                          << " span too many whole numbers to vote on" << std::endl;
-                std::exit(1);
-            }
+                ExitWithMessage(std::cerr, "SmoothPointDataScalar: values from ", min, " to ", max,
+                                " span too many whole numbers to vote on");
             counts.assign(static_cast<std::size_t>(std::max(numBins, 1LL)), 0);
             const int lastBin = static_cast<int>(counts.size()) - 1;
             // Float rounding of old - min can reach one past the last bin.
@@ -1443,10 +1337,7 @@ void CTriSurface::SmoothPointDataScalar(std::vector<float>& pattern, int range, 
             }
         }
         else
-        {
-            std::cerr << "Unsupported smooth type! " << std::endl;
-            std::exit(1);
-        }
+            ExitWithMessage(std::cerr, "Unsupported smooth type! ");
     }
 }
 

@@ -1,8 +1,9 @@
 #ifndef ZRN_VELMORCOMMON_H
 #define ZRN_VELMORCOMMON_H
 
-// Utilities of the library: printers and float-series templates, stream
-// openers that end the process on failure and the checks that end a write,
+// Utilities of the library: printers, the fatal-error exit and float-series
+// templates, stream openers that end the process on failure and the checks
+// that end a write,
 // MetaImage header readers, whitespace text matrices, name lists and columns,
 // string-and-integer concatenation, byte order, descriptive statistics and
 // matrix extremes, point-set polydata writers and the PRAX toolkit (records,
@@ -57,6 +58,17 @@ std::ostream& operator<<(std::ostream& out, std::vector<T>& src)
     return out;
 }
 
+// ------------------------------------------------------------ fatal errors
+
+// Ends the process on a fatal error: writes the parts (in the stream's own
+// formatting) and a line end on `stream`, flushes it and exits with status 1.
+template <typename... Parts>
+[[noreturn]] void ExitWithMessage(std::ostream& stream, const Parts&... parts)
+{
+    (stream << ... << parts) << std::endl;
+    std::exit(1);
+}
+
 // ----------------------------------------------------------- float series
 
 // Scales vec IN PLACE and returns vec itself.
@@ -91,10 +103,7 @@ template <typename T>
 float L1Distance(const std::vector<T>& vec, const std::vector<T>& obj)
 {
     if (vec.size() != obj.size())
-    {
-        std::cerr << "length is not equal!" << std::endl;
-        std::exit(1);
-    }
+        ExitWithMessage(std::cerr, "length is not equal!");
     float total = 0;
     for (std::size_t i = 0; i < vec.size(); ++i)
         total += std::fabs(vec[i] - obj[i]);

@@ -4,10 +4,10 @@
 // the last column is the predicted subject.
 
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "bundleRule.h"
 #include "indexer.h"
 #include "jointModel.h"
 #include "ostrelOptions.h"
@@ -21,7 +21,7 @@ int main(int argc, char** argv)
     ParseOstrelCommandLine(argc, argv);
 
     const bool useGridCubes = hvernFiberOpt.set();
-    CIndexer* grid = useGridCubes ? MakeBundleGrid(hvernFiberOpt.value()) : nullptr;
+    CIndexer* grid = useGridCubes ? NewBundleGrid(hvernFiberOpt.value()) : nullptr;
 
     std::vector<std::string> surfNames;
     std::vector<std::string> fiberNames;
@@ -30,12 +30,8 @@ int main(int argc, char** argv)
     ReadNameList(argv[2], fiberNames);
     std::cout << "all fibers: " << fiberNames.size() << std::endl;
     if (surfNames.size() < fiberNames.size())
-    {
-        std::ostringstream message;
-        message << "the surface list names " << surfNames.size() << " subjects, fewer than the " << fiberNames.size()
-                << " of the fibre list, i'll quit";
-        StopProfileRun(message.str());
-    }
+        ExitWithMessage(std::cout, "the surface list names ", surfNames.size(), " subjects, fewer than the ",
+                        fiberNames.size(), " of the fibre list, i'll quit");
 
     std::vector<CJointModel*> jointModels;
     BuildJointModels(surfNames, fiberNames, grid, jointModels);
@@ -47,12 +43,8 @@ int main(int argc, char** argv)
     {
         for (std::size_t s = 1; s < roiIdx.size(); ++s)
             if (roiIdx[s].size() > roiIdx[0].size())
-            {
-                std::ostringstream message;
-                message << "row " << s << " of the transposed ROI matrix holds " << roiIdx[s].size()
-                        << " values, more than the " << roiIdx[0].size() << " of row 0, i'll quit";
-                StopProfileRun(message.str());
-            }
+                ExitWithMessage(std::cout, "row ", s, " of the transposed ROI matrix holds ", roiIdx[s].size(),
+                                " values, more than the ", roiIdx[0].size(), " of row 0, i'll quit");
         std::vector<std::vector<int>> bySubject;
         bySubject.swap(roiIdx);
         TransposeMatrix(bySubject, roiIdx);

@@ -1,40 +1,16 @@
 #include "profileWriter.h"
 
-#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <set>
-#include <sstream>
 
+#include "bundleRule.h"
 #include "fibers.h"
 #include "indexer.h"
 #include "jointModel.h"
 #include "velmorCommon.h"
 
 using namespace ZRN;
-
-namespace
-{
-
-const int kBundleRings = 3;
-const float kGridCellEdge = 2.5f;
-
-} // namespace
-
-void StopProfileRun(const std::string& message)
-{
-    std::cout << message << std::endl;
-    std::exit(1);
-}
-
-CIndexer* MakeBundleGrid(const std::string& mhdFile)
-{
-    CIndexer* grid = new CIndexer(mhdFile);
-    Vector3D<float> cellEdge;
-    cellEdge = kGridCellEdge;
-    grid->SetDims(cellEdge);
-    return grid;
-}
 
 void BuildJointModels(const std::vector<std::string>& surfNames, const std::vector<std::string>& fiberNames,
                       const CIndexer* grid, std::vector<CJointModel*>& jointModels)
@@ -65,7 +41,7 @@ void DeleteJointModels(std::vector<CJointModel*>& jointModels)
 void CheckROIMatrixNotEmpty(const std::vector<std::vector<int>>& roiIdx)
 {
     if (roiIdx.empty() || roiIdx[0].empty())
-        StopProfileRun("error input matrix, i'll quit");
+        ExitWithMessage(std::cout, "error input matrix, i'll quit");
 }
 
 void PrintROIMatrixCounts(const std::vector<std::vector<int>>& roiIdx)
@@ -80,41 +56,25 @@ void CheckProfileInputs(const std::vector<std::vector<int>>& roiIdx, const std::
     const std::size_t subNum = roiIdx[0].size();
     for (std::size_t k = 0; k < roiIdx.size(); ++k)
         if (roiIdx[k].size() < subNum)
-        {
-            std::ostringstream message;
-            message << "row " << k << " of the ROI matrix holds " << roiIdx[k].size() << " values, but row 0 holds "
-                    << subNum << ", i'll quit";
-            StopProfileRun(message.str());
-        }
+            ExitWithMessage(std::cout, "row ", k, " of the ROI matrix holds ", roiIdx[k].size(),
+                            " values, but row 0 holds ", subNum, ", i'll quit");
     if (surfNames.size() < subNum)
-    {
-        std::ostringstream message;
-        message << "the surface list names " << surfNames.size() << " subjects, but the ROI matrix has " << subNum
-                << ", i'll quit";
-        StopProfileRun(message.str());
-    }
+        ExitWithMessage(std::cout, "the surface list names ", surfNames.size(), " subjects, but the ROI matrix has ",
+                        subNum, ", i'll quit");
     for (std::size_t s = 0; s < subNum; ++s)
     {
         if (!columns.saved[s])
             continue;
         if (s >= jointModels.size())
-        {
-            std::ostringstream message;
-            message << "the bundles of subject " << s << " cannot be saved: the fibre list names only "
-                    << jointModels.size() << " subjects, i'll quit";
-            StopProfileRun(message.str());
-        }
+            ExitWithMessage(std::cout, "the bundles of subject ", s, " cannot be saved: the fibre list names only ",
+                            jointModels.size(), " subjects, i'll quit");
         const int numVertices = jointModels[s]->GetNumSurfacePoints();
         for (std::size_t k = 0; k < roiIdx.size(); ++k)
         {
             const int vertex = roiIdx[k][s];
             if (vertex < 0 || vertex >= numVertices)
-            {
-                std::ostringstream message;
-                message << "ROI " << k << " of subject " << s << " is at vertex " << vertex
-                        << ", but the surface has " << numVertices << " vertices, i'll quit";
-                StopProfileRun(message.str());
-            }
+                ExitWithMessage(std::cout, "ROI ", k, " of subject ", s, " is at vertex ", vertex,
+                                ", but the surface has ", numVertices, " vertices, i'll quit");
         }
     }
 }
@@ -129,7 +89,7 @@ void CheckProfileOutputsSpareInputs(const std::string& profileName, const std::v
                 outputs.insert(BundleFileName(columns.prefixes[s], static_cast<int>(s), row[s]));
     const std::string clash = FindOutputOverInput({outputs.begin(), outputs.end()}, inputs);
     if (!clash.empty())
-        StopProfileRun(clash + ", i'll quit");
+        ExitWithMessage(std::cout, clash, ", i'll quit");
 }
 
 std::string BundleFileName(const std::string& prefix, int subject, int vertex)
@@ -166,11 +126,7 @@ void WriteProfile(const std::string& profileName, const std::vector<std::vector<
             if (!profile)
                 ExitAfterFailedWrite(profileName);
             CJointModel& model = *jointModels[s];
-            bundle.clear();
-            if (useGridCubes)
-                model.GetHalvernFibersBySidNeighborhood(vertex, kBundleRings, bundle);
-            else
-                model.GetFibersBySidNeighborhood(vertex, kBundleRings, bundle);
+            GetVertexBundle(model, vertex, kBundleRings, useGridCubes, bundle);
             model.GetFibers().SaveFibers(bundle, name);
         }
     }

@@ -6,7 +6,7 @@
 // viewer profile with its fibre-bundle files.
 //
 // Every stop of the run prints one line on the standard output and ends the
-// process with status 1.
+// process with status 1 (ZRN::ExitWithMessage).
 
 #include <string>
 #include <vector>
@@ -16,13 +16,6 @@ namespace ZRN
 class CIndexer;
 class CJointModel;
 }
-
-// Prints message and a line end on the standard output, then exits with status 1.
-[[noreturn]] void StopProfileRun(const std::string& message);
-
-// The grid of the grid-cube bundles: read from the header (which prints it),
-// with a cell edge of 2.5 on every axis. The caller deletes it.
-ZRN::CIndexer* MakeBundleGrid(const std::string& mhdFile);
 
 // One joint model per entry of fiberNames, paired with the surface of the same
 // index, built in list order with its progress lines; with a grid each model

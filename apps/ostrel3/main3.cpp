@@ -3,10 +3,10 @@
 // predicted subjects) and, on request, saves the fibre bundles.
 
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "bundleRule.h"
 #include "indexer.h"
 #include "jointModel.h"
 #include "ostrel3Options.h"
@@ -33,17 +33,13 @@ int main(int argc, char** argv)
     GetUniqueNames(allFiberList, fiberNames);
 
     const bool useGridCubes = hvernFiberOpt.set();
-    CIndexer* grid = useGridCubes ? MakeBundleGrid(hvernFiberOpt.value()) : nullptr;
+    CIndexer* grid = useGridCubes ? NewBundleGrid(hvernFiberOpt.value()) : nullptr;
 
     std::cout << "all surfs: " << surfNames.size() << std::endl;
     std::cout << "all fibers: " << fiberNames.size() << std::endl;
     if (surfNames.size() != fiberNames.size())
-    {
-        std::ostringstream message;
-        message << "the merged surface list names " << surfNames.size() << " subjects, but the merged fibre list "
-                << fiberNames.size() << ", i'll quit";
-        StopProfileRun(message.str());
-    }
+        ExitWithMessage(std::cout, "the merged surface list names ", surfNames.size(),
+                        " subjects, but the merged fibre list ", fiberNames.size(), ", i'll quit");
 
     std::vector<CJointModel*> jointModels;
     BuildJointModels(surfNames, fiberNames, grid, jointModels);

@@ -1,6 +1,6 @@
 #include "subjectMerge.h"
 
-#include <sstream>
+#include <iostream>
 
 #include "profileWriter.h"
 #include "velmorCommon.h"
@@ -11,10 +11,8 @@ void CheckFiveResults(const std::string& listFileName, const std::vector<std::st
 {
     if (names.size() != static_cast<std::size_t>(kMergedResults))
     {
-        std::ostringstream message;
-        message << listFileName << " names " << names.size() << " files, but exactly " << kMergedResults
-                << " are needed, i'll quit";
-        StopProfileRun(message.str());
+        ExitWithMessage(std::cout, listFileName, " names ", names.size(), " files, but exactly ", kMergedResults,
+                        " are needed, i'll quit");
     }
 }
 
@@ -26,12 +24,8 @@ void GetUniqueNames(std::vector<std::string>& nameList, std::vector<std::string>
         std::vector<std::string> names;
         ReadNameList(nameList[i], names);
         if (names.size() <= static_cast<std::size_t>(kPredictedPosition))
-        {
-            std::ostringstream message;
-            message << nameList[i] << " names " << names.size() << " subjects, but at least "
-                    << kPredictedPosition + 1 << " are needed, i'll quit";
-            StopProfileRun(message.str());
-        }
+            ExitWithMessage(std::cout, nameList[i], " names ", names.size(), " subjects, but at least ",
+                            kPredictedPosition + 1, " are needed, i'll quit");
         uniqueNames.push_back(names[kPredictedPosition]);
     }
 }
@@ -42,12 +36,8 @@ namespace
 void CheckMergedRowCount(const std::string& matrixName, const std::vector<std::vector<int>>& mat)
 {
     if (mat.size() < static_cast<std::size_t>(kMergedROIs))
-    {
-        std::ostringstream message;
-        message << matrixName << " holds " << mat.size() << " rows, but at least " << kMergedROIs
-                << " are needed, i'll quit";
-        StopProfileRun(message.str());
-    }
+        ExitWithMessage(std::cout, matrixName, " holds ", mat.size(), " rows, but at least ", kMergedROIs,
+                        " are needed, i'll quit");
 }
 
 } // namespace
@@ -60,13 +50,9 @@ void MergeROIMatrices(const std::vector<std::string>& matList, std::size_t first
     // Column s of the merged matrix must stay subject s of the merged lists.
     for (int r = 0; r < kMergedROIs; ++r)
         if (roiIdx[r].size() != firstListLength)
-        {
-            std::ostringstream message;
-            message << "row " << r << " of " << matList[0] << " holds " << roiIdx[r].size()
-                    << " values, but the first surface and fibre lists name " << firstListLength
-                    << " subjects, i'll quit";
-            StopProfileRun(message.str());
-        }
+            ExitWithMessage(std::cout, "row ", r, " of ", matList[0], " holds ", roiIdx[r].size(),
+                            " values, but the first surface and fibre lists name ", firstListLength,
+                            " subjects, i'll quit");
 
     for (int i = 1; i < kMergedResults; ++i)
     {
@@ -75,12 +61,8 @@ void MergeROIMatrices(const std::vector<std::string>& matList, std::size_t first
         CheckMergedRowCount(matList[i], mat);
         for (int r = 0; r < kMergedROIs; ++r)
             if (mat[r].size() <= static_cast<std::size_t>(kPredictedPosition))
-            {
-                std::ostringstream message;
-                message << "row " << r << " of " << matList[i] << " holds " << mat[r].size()
-                        << " values, but at least " << kPredictedPosition + 1 << " are needed, i'll quit";
-                StopProfileRun(message.str());
-            }
+                ExitWithMessage(std::cout, "row ", r, " of ", matList[i], " holds ", mat[r].size(),
+                                " values, but at least ", kPredictedPosition + 1, " are needed, i'll quit");
         for (int r = 0; r < kMergedROIs; ++r)
             roiIdx[r].push_back(mat[r][kPredictedPosition]);
     }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "bundleRule.h"
 #include "indexer.h"
 #include "jointModel.h"
 #include "roipredictCore.h"
@@ -41,14 +42,7 @@ int main(int argc, char** argv)
     }
 
     const bool useGridCubes = hvernFiberOpt.set();
-    CIndexer* indexer = nullptr;
-    if (useGridCubes)
-    {
-        indexer = new CIndexer(hvernFiberOpt.value());
-        Vector3D<float> cellEdge;
-        cellEdge = 2.5;
-        indexer->SetDims(cellEdge);
-    }
+    CIndexer* indexer = useGridCubes ? NewBundleGrid(hvernFiberOpt.value()) : nullptr;
 
     CJointModel model(argv[3], argv[4]);
     model.FindFiberSurfIntersections();

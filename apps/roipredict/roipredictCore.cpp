@@ -1,10 +1,10 @@
 #include "roipredictCore.h"
 
-#include <cstdlib>
 #include <iostream>
 #include <list>
 #include <set>
 
+#include "bundleRule.h"
 #include "jointModel.h"
 #include "roipredictOptions.h"
 #include "traceMap.h"
@@ -20,28 +20,22 @@ namespace
 const float kNoDistanceYet = 100000000.0f;
 const std::size_t kFeatureLength = 144;
 
-void Fail(const std::string& message)
-{
-    std::cout << message << std::endl;
-    std::exit(1);
-}
-
 void CheckBuilderInputs(std::vector<CJointModel*>& models, std::vector<std::vector<int>>& roiIndices)
 {
     if (models.empty())
-        Fail("no model subjects to build the landmark model from");
+        ExitWithMessage(std::cout, "no model subjects to build the landmark model from");
     for (std::size_t i = 0; i < roiIndices.size(); ++i)
     {
         if (roiIndices[i].size() < models.size())
-            Fail("roi matrix row " + std::to_string(i) + " has " + std::to_string(roiIndices[i].size())
-                 + " vertices, fewer than the " + std::to_string(models.size()) + " model subjects");
+            ExitWithMessage(std::cout, "roi matrix row ", i, " has ", roiIndices[i].size(),
+                            " vertices, fewer than the ", models.size(), " model subjects");
         for (std::size_t j = 0; j < models.size(); ++j)
         {
             const int vertex = roiIndices[i][j];
             const int numPoints = models[j]->GetSurface().GetNumOfPoints();
             if (vertex < 0 || vertex >= numPoints)
-                Fail("roi " + std::to_string(i) + ": vertex " + std::to_string(vertex) + " is not on the surface of model "
-                     + std::to_string(j) + " (" + std::to_string(numPoints) + " vertices)");
+                ExitWithMessage(std::cout, "roi ", i, ": vertex ", vertex, " is not on the surface of model ", j, " (",
+                                numPoints, " vertices)");
         }
     }
 }
@@ -53,11 +47,11 @@ void CheckLandmarkModel(const std::vector<std::vector<float>>& features,
 {
     for (std::size_t q = 0; q < coords.size(); ++q)
         if (coords[q].size() < 3)
-            Fail("coordinate model row " + std::to_string(q) + " has " + std::to_string(coords[q].size())
-                 + " numbers, needs x, y and z");
+            ExitWithMessage(std::cout, "coordinate model row ", q, " has ", coords[q].size(),
+                            " numbers, needs x, y and z");
     if (features.size() < coords.size())
-        Fail("the feature model has " + std::to_string(features.size()) + " rows, fewer than the "
-             + std::to_string(coords.size()) + " rows of the coordinate model");
+        ExitWithMessage(std::cout, "the feature model has ", features.size(), " rows, fewer than the ", coords.size(),
+                        " rows of the coordinate model");
 }
 
 void ReadROIMatrix(const std::string& fileName, std::vector<std::vector<int>>& roiMatrix)
@@ -65,12 +59,11 @@ void ReadROIMatrix(const std::string& fileName, std::vector<std::vector<int>>& r
     roiMatrix.clear();
     ReadIntMatrix(fileName, roiMatrix);
     if (roiMatrix.empty())
-        Fail("the roi matrix " + fileName + " is empty");
+        ExitWithMessage(std::cout, "the roi matrix ", fileName, " is empty");
     for (std::size_t k = 1; k < roiMatrix.size(); ++k)
         if (roiMatrix[k].size() > roiMatrix[0].size())
-            Fail("the roi matrix " + fileName + ": row " + std::to_string(k) + " has "
-                 + std::to_string(roiMatrix[k].size()) + " values, more than the "
-                 + std::to_string(roiMatrix[0].size()) + " of its first row");
+            ExitWithMessage(std::cout, "the roi matrix ", fileName, ": row ", k, " has ", roiMatrix[k].size(),
+                            " values, more than the ", roiMatrix[0].size(), " of its first row");
 }
 
 void PredictLandmarks(CJointModel& model, CTraceMap& traceMap, const std::vector<std::vector<float>>& features,
@@ -95,11 +88,7 @@ void PredictLandmarks(CJointModel& model, CTraceMap& traceMap, const std::vector
         for (int candidate : candidates)
         {
             traceMap.SetSeedPoint(surface.GetPointCoords(candidate));
-            bundle.clear();
-            if (useGridCubes)
-                model.GetHalvernFibersBySidNeighborhood(candidate, nbrSize, bundle);
-            else
-                model.GetFibersBySidNeighborhood(candidate, nbrSize, bundle);
+            GetVertexBundle(model, candidate, nbrSize, useGridCubes, bundle);
             traceMap.SetBundle(bundle);
             const float distance = L1Distance(traceMap.GetTraceMapFeatures(), features[q]);
             if (distance < bestDistance)
@@ -138,7 +127,7 @@ void CheckResultsSpareInputs(const std::string& prefix, const std::vector<std::s
     const std::string clash =
         FindOutputOverInput({prefix + ".allMat", prefix + ".spaceDis", prefix + ".featureDis"}, inputs);
     if (!clash.empty())
-        Fail(clash);
+        ExitWithMessage(std::cout, clash);
 }
 
 void SavePredictionResults(const std::string& prefix, std::vector<std::vector<int>>& extended,
@@ -193,11 +182,7 @@ void CalculateAverageROITraceMap(std::vector<CJointModel*>& models, std::vector<
         {
             const int vertex = roiIndices[i][j];
             traceMap.SetSeedPoint(models[j]->GetSurface().GetPointCoords(vertex));
-            bundle.clear();
-            if (useGridCubes)
-                models[j]->GetHalvernFibersBySidNeighborhood(vertex, 3, bundle);
-            else
-                models[j]->GetFibersBySidNeighborhood(vertex, 3, bundle);
+            GetVertexBundle(*models[j], vertex, kBundleRings, useGridCubes, bundle);
             traceMap.SetBundle(bundle);
             feature = traceMap.GetTraceMapFeatures();
             sums[i] += feature;

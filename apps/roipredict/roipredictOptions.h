@@ -7,6 +7,8 @@
 
 #include <string>
 
+// By path: the header is also built without the library's include directory.
+#include "../../zrn/bundleRule.h"
 #include "utils/options.h"
 
 inline const std::string appName = "this app predicts the roi using MERIDAX";
@@ -26,8 +28,8 @@ inline Utilities::Option<std::string> roiFileOpt(
     false, Utilities::requires_argument);
 inline Utilities::Option<int> scopeOpt("-s", 4, "the search scope for a canidate,default: 4 rings", false,
                                        Utilities::requires_argument);
-inline Utilities::Option<int> nbrSizeOpt("-R", 3, "the nbr size for fiber extraction, default: 3 rings", false,
-                                         Utilities::requires_argument);
+inline Utilities::Option<int> nbrSizeOpt("-R", ZRN::kBundleRings, "the nbr size for fiber extraction, default: 3 rings",
+                                         false, Utilities::requires_argument);
 
 // The parser with the five options, in usage order.
 inline Utilities::OptionParser RoipredictParser()

@@ -23,21 +23,15 @@ int main(int argc, char** argv)
     ParseTesketCommandLine(argc, argv);
     const std::string clash = FindOutputOverInput({argv[5]}, {argv + 1, argv + 5});
     if (!clash.empty())
-    {
-        std::cerr << clash << std::endl;
-        std::exit(1);
-    }
+        ExitWithMessage(std::cerr, clash);
 
     bool unreadable = false;
     const NEWMAT::Matrix mat = MISCMATHS::read_ascii_matrix(argv[2], &unreadable);
     if (unreadable) // the reader has said why
         std::exit(1);
     if (mat.Nrows() < 4 || mat.Ncols() < 4)
-    {
-        std::cerr << "The matrix file " << argv[2] << " holds a " << mat.Nrows() << " x " << mat.Ncols()
-                  << " matrix, not the 4 x 4 affine matrix needed" << std::endl;
-        std::exit(1);
-    }
+        ExitWithMessage(std::cerr, "The matrix file ", argv[2], " holds a ", mat.Nrows(), " x ", mat.Ncols(),
+                        " matrix, not the 4 x 4 affine matrix needed");
     vtkNew<vtkMatrix4x4> vtkMat;
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j)
@@ -52,9 +46,6 @@ int main(int argc, char** argv)
 
     vtkSmartPointer<vtkPolyData> outData = MovePolyData(surfData1, vtkMat, offsetIn, offsetRef);
     if (!WriteBinaryPolyData(outData, argv[5]))
-    {
-        std::cerr << "Can not write polydata file " << argv[5] << std::endl;
-        std::exit(1);
-    }
+        ExitWithMessage(std::cerr, "Can not write polydata file ", argv[5]);
     return 0;
 }

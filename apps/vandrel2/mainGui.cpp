@@ -452,10 +452,7 @@ void CViewerMainWnd::RecordROIs()
 
     std::fstream out(data->recordFileName.c_str(), std::ios::out | std::ios::app);
     if (!out)
-    {
-        std::cout << "error while opening file " << data->recordFileName << std::endl;
-        std::exit(1);
-    }
+        ZRN::ExitWithMessage(std::cout, "error while opening file ", data->recordFileName);
     out << title;
     ZRN::operator<<(out, u1->GetCurrentROISidx());
     out << "\n";

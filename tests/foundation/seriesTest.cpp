@@ -52,6 +52,20 @@ TEST(SeriesDeathTest, L1DistanceOfDifferentLengthsEnds)
                 zrn_test::Exactly("length is not equal!\n"));
 }
 
+// The fatal-error exit: its parts in default stream formatting and one line
+// end, on the stream named and nothing on the other, then status 1.
+TEST(SeriesDeathTest, ExitWithMessageEndsWithOneLineOnTheNamedStream)
+{
+    EXPECT_EXIT({ zrn_test::OnlyErrorStream(); ExitWithMessage(std::cerr, "step ", 0.1f, " of ", 7, " cells"); },
+                ::testing::ExitedWithCode(1), zrn_test::Exactly("step 0.1 of 7 cells\n"));
+    EXPECT_EXIT(
+        {
+            zrn_test::OnlyStandardOutput();
+            ExitWithMessage(std::cout, "point ", Vector3D<float>(1, 2.5f, -3));
+        },
+        ::testing::ExitedWithCode(1), zrn_test::Exactly("point 1 2.5 -3\n"));
+}
+
 TEST(Series, CorrelationOfCentredSeries)
 {
     std::vector<float> s{1, -1, 2, -2}, opposite{-1, 1, -2, 2}, zeros(4, 0.0f);

@@ -3,19 +3,19 @@
 // segment-triangle test (which must agree on which segments hit).
 
 #include <algorithm>
+#include <array>
 #include <cmath>
-#include <cstring>
 #include <random>
 
 #include <gtest/gtest.h>
 #include <vtkCellLocator.h>
-#include <vtkPolyData.h>
 #include <vtkSmartPointer.h>
 
 #include "fibers.h"
 #include "jointModel.h"
 #include "jointTestSupport.h"
 #include "legacyPolyData.h"
+#include "support/crossingWalk.h"
 
 using namespace ZRN;
 using zrn_test::Point;
@@ -164,52 +164,26 @@ class CrossingTest : public TempDirTest
     std::string surfaceFile, fiberFile;
 };
 
-// The walks as stated: every segment handed to a cell locator set up the same
-// way; returns the number of crossings found.
+// Every crossing of the model against the plain locator walk; returns the
+// number of crossings found.
 int ExpectSameAsPlainLocatorWalk(CJointModel& model, const std::string& surfaceFile)
 {
-    vtkSmartPointer<vtkPolyData> surface = ReadCheckedPolyDataOrExit(surfaceFile, false);
-    vtkSmartPointer<vtkCellLocator> locator = vtkSmartPointer<vtkCellLocator>::New();
-    locator->SetDataSet(surface);
-    locator->CacheCellBoundsOn();
-    locator->AutomaticOn();
-    locator->BuildLocator();
-    CFibers& set = model.GetFibers();
-
+    const vtkSmartPointer<vtkCellLocator> locator =
+        zrn_test::PlainCellLocator(ReadCheckedPolyDataOrExit(surfaceFile, false));
+    const std::vector<std::array<zrn_test::WalkCrossing, 2>> walks =
+        zrn_test::WalkCrossings(locator, model.GetFibers());
     int hits = 0;
-    for (int f = 0; f < set.GetNumFibers(); ++f) {
-        const std::vector<int>& ids = set.GetFiber(f);
-        for (int walk = 0; walk < 2; ++walk) {
-            bool found = false;
-            int cell = -1;
-            float coord[3] = {0, 0, 0};
-            const int n = static_cast<int>(ids.size());
-            for (int k = 0; k + 1 < n && !found; ++k) {
-                const int from = walk == 0 ? k : n - 1 - k;
-                const int to = walk == 0 ? k + 1 : n - 2 - k;
-                const PointCoordType& a = set.GetPointCoords(ids[from]);
-                const PointCoordType& b = set.GetPointCoords(ids[to]);
-                double p1[3] = {a.x, a.y, a.z}, p2[3] = {b.x, b.y, b.z}, x[3], pcoords[3], t;
-                int subId;
-                vtkIdType cellId;
-                if (locator->IntersectWithLine(p1, p2, 0.001, t, x, pcoords, subId, cellId)) {
-                    found = true;
-                    cell = static_cast<int>(cellId);
-                    for (int i = 0; i < 3; ++i) coord[i] = static_cast<float>(x[i]);
-                }
-            }
+    for (int f = 0; f < static_cast<int>(walks.size()); ++f)
+        for (int walk = 0; walk < 2; ++walk)
+        {
             const CIntersectionType& c =
                 walk == 0 ? model.GetFrontIntersectingCellOfFiber(f) : model.GetRearIntersectingCellOfFiber(f);
-            EXPECT_EQ(c.IsValid(), found) << "fibre " << f << " walk " << walk;
-            hits += found;
-            if (!found || !c.IsValid()) continue;
-            EXPECT_EQ(c.GetCellId(), cell) << "fibre " << f << " walk " << walk;
-            const Vector3D<float> p = c.GetCoord();
-            EXPECT_EQ(std::memcmp(&p.x, &coord[0], 4) | std::memcmp(&p.y, &coord[1], 4) | std::memcmp(&p.z, &coord[2], 4),
-                      0)
-                << "fibre " << f << " walk " << walk;
+            const zrn_test::WalkCrossing& expected = walks[f][walk];
+            EXPECT_TRUE(zrn_test::SameCrossing(c, expected))
+                << "fibre " << f << " walk " << walk << ": found " << c.IsValid() << " cell " << c.GetCellId()
+                << ", the walk: found " << expected.found << " cell " << expected.cellId;
+            hits += expected.found;
         }
-    }
     return hits;
 }
 

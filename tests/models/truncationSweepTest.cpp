@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 
 #include <vtkCellArray.h>
@@ -86,35 +87,36 @@ std::string VtkWritten(const TempDir& dir, bool lines, bool binary, bool classic
     return ReadFile(path);
 }
 
-// Writes every prefix of content in turn to one file and hands its path to visit.
-void ForEachCut(const std::string& content,
-                const std::function<void(std::size_t length, const std::string& path)>& visit)
+// Every prefix of content, written in turn to one file, goes to check: it
+// passes or names the problem, and the whole file passes. Each cut that
+// passes goes on to passed.
+void SweepCuts(const std::string& content, bool (*check)(const std::string& fileName, std::string& problem),
+               const std::function<void(std::size_t length, const std::string& path)>& passed)
 {
     TempDir dir;
     const std::string path = dir.Path("cut.vtk");
     for (std::size_t length = 0; length <= content.size(); ++length)
     {
         WriteFile(path, content.substr(0, length));
-        visit(length, path);
+        std::string problem;
+        const bool good = check(path, problem);
+        if (length == content.size())
+        {
+            ASSERT_TRUE(good) << "the whole file must pass: " << problem;
+        }
+        if (!good)
+        {
+            EXPECT_FALSE(problem.empty()) << "cut at " << length << " of " << content.size();
+            continue;
+        }
+        passed(length, path);
     }
 }
 
-// The fibre reader on every cut: it reads, or it names the problem; what it
-// reads holds only ids of its points; the whole file reads.
+// The fibre reader on every cut; what it reads holds only ids of its points.
 void SweepFibreReader(const std::string& content)
 {
-    ForEachCut(content, [&](std::size_t length, const std::string& path) {
-        std::string problem;
-        const bool read = ZRN::CheckFiberFile(path, problem);
-        if (length == content.size())
-        {
-            ASSERT_TRUE(read) << "the whole file must read: " << problem;
-        }
-        if (!read)
-        {
-            EXPECT_FALSE(problem.empty()) << "cut at " << length << " of " << content.size();
-            return;
-        }
+    SweepCuts(content, ZRN::CheckFiberFile, [](std::size_t length, const std::string& path) {
         ZRN::CFibers fibers(path);
         for (int f = 0; f < fibers.GetNumFibers(); ++f)
             for (int id : fibers.GetFiber(f))
@@ -123,22 +125,11 @@ void SweepFibreReader(const std::string& content)
 }
 
 // The legacy check on every cut; each cut it lets through is handed to read
-// in a child, which ends with status 0 or 1, never with a signal. The whole
-// file passes and reads.
+// in a child, which ends with status 0 or 1, never with a signal, and with 0
+// on the whole file.
 void SweepCheckedReader(const std::string& content, const std::function<void(const std::string&)>& read)
 {
-    ForEachCut(content, [&](std::size_t length, const std::string& path) {
-        std::string problem;
-        const bool good = ZRN::CheckLegacyPolyDataFile(path, problem);
-        if (length == content.size())
-        {
-            ASSERT_TRUE(good) << "the whole file must pass: " << problem;
-        }
-        if (!good)
-        {
-            EXPECT_FALSE(problem.empty()) << "cut at " << length << " of " << content.size();
-            return;
-        }
+    SweepCuts(content, ZRN::CheckLegacyPolyDataFile, [&](std::size_t length, const std::string& path) {
         const ChildResult child = RunInChild([&] { read(path); });
         ASSERT_TRUE(child.exited) << "cut at " << length << " of " << content.size() << ": signal " << child.signal
                                   << "\n" << child.err;

@@ -245,50 +245,19 @@ TEST_F(Ostrel3Run, InputLimitsStopTheRun)
 // written, the input unchanged.
 TEST_F(Ostrel3Run, OutputsOverInputsStopTheRun)
 {
-    struct Case
-    {
-        const char* what;
-        const char* profile;
-        const char* alias; // made a link to target before the run; nullptr: none
-        const char* target;
-        zrn_test::LinkKind kind;
-        std::vector<std::string> options;
-        std::string clash; // the output, then the input
-    };
-    const auto symbolic = zrn_test::LinkKind::Symbolic;
-    const auto hard = zrn_test::LinkKind::Hard;
-    const Case cases[] = {
-        {"profile is the list of matrices", "./mat.lists", nullptr, nullptr, symbolic, {},
+    const std::vector<OutputOverInput> cases = {
+        {"profile is the list of matrices", "./mat.lists", nullptr, nullptr, LinkKind::Symbolic, {},
          "./mat.lists is the same file as the input mat.lists"},
-        {"profile links to a later surface list", "out.profile", "out.profile", "surf.3.list", symbolic, {},
+        {"profile links to a later surface list", "out.profile", "out.profile", "surf.3.list", LinkKind::Symbolic, {},
          "out.profile is the same file as the input surf.3.list"},
-        {"profile is a hard link of a later matrix", "out.profile", "out.profile", "mat.4.allMat", hard, {},
+        {"profile is a hard link of a later matrix", "out.profile", "out.profile", "mat.4.allMat", LinkKind::Hard, {},
          "out.profile is the same file as the input mat.4.allMat"},
-        {"profile is a merged fibre file", "./fibers.2.10.vtk", nullptr, nullptr, symbolic, {},
+        {"profile is a merged fibre file", "./fibers.2.10.vtk", nullptr, nullptr, LinkKind::Symbolic, {},
          "./fibers.2.10.vtk is the same file as the input fibers.2.10.vtk"},
         {"saved bundle links to the list of fibre lists", "out.profile", "fiber.roi.sub.12.sid.12.vtk", "fiber.lists",
-         symbolic, {"-f", "-s"}, "./fiber.roi.sub.12.sid.12.vtk is the same file as the input fiber.lists"},
+         LinkKind::Symbolic, {"-f", "-s"}, "./fiber.roi.sub.12.sid.12.vtk is the same file as the input fiber.lists"},
     };
-    for (const Case& c : cases)
-    {
-        Reset();
-        if (c.alias)
-            zrn_test::LinkFile(c.kind == hard ? Path(c.target) : c.target, Path(c.alias), c.kind);
-        const std::string input = c.alias ? c.target : std::string(c.profile).substr(2);
-        const std::string before = Read(input);
-        const std::set<std::string> bundlesBefore = BundleFiles();
-        std::vector<std::string> args = {"surf.lists", "fiber.lists", "mat.lists", c.profile};
-        args.insert(args.end(), c.options.begin(), c.options.end());
-        const ProgramRun run = Run(kOstrel3, args);
-        EXPECT_TRUE(StoppedWith(run, "the output " + c.clash + ", which it would overwrite, i'll quit"))
-            << c.what << "\n" << run.out.substr(run.out.size() > 300 ? run.out.size() - 300 : 0);
-        EXPECT_EQ(run.out.find("index: "), std::string::npos) << c.what;
-        EXPECT_EQ(Read(input), before) << c.what;
-        EXPECT_EQ(BundleFiles(), bundlesBefore) << c.what;
-        if (!c.alias) {
-            EXPECT_FALSE(Exists("out.profile")) << c.what;
-        }
-    }
+    ExpectEachOutputOverInputStops(kOstrel3, {"surf.lists", "fiber.lists", "mat.lists"}, cases, [&] { Reset(); });
 }
 
 // A profile that cannot take its lines: on a link to /dev/full (which stays),

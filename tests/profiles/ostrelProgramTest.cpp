@@ -348,56 +348,26 @@ TEST_F(OstrelRun, UnreadableInputsStopTheRun)
 // written, the input unchanged.
 TEST_F(OstrelRun, OutputsOverInputsStopTheRun)
 {
-    struct Case
-    {
-        const char* what;
-        const char* profile;
-        const char* alias; // made a link to target before the run; nullptr: none
-        const char* target;
-        zrn_test::LinkKind kind;
-        std::vector<std::string> options;
-        std::string clash; // the output, then the input
-    };
-    const auto symbolic = zrn_test::LinkKind::Symbolic;
-    const auto hard = zrn_test::LinkKind::Hard;
-    const Case cases[] = {
-        {"profile is the matrix", "./rois.mat", nullptr, nullptr, symbolic, {},
+    const std::vector<OutputOverInput> cases = {
+        {"profile is the matrix", "./rois.mat", nullptr, nullptr, LinkKind::Symbolic, {},
          "./rois.mat is the same file as the input rois.mat"},
-        {"profile links to the surface list", "out.profile", "out.profile", "surfs.list", symbolic, {},
+        {"profile links to the surface list", "out.profile", "out.profile", "surfs.list", LinkKind::Symbolic, {},
          "out.profile is the same file as the input surfs.list"},
-        {"profile is a hard link of the fibre list", "out.profile", "out.profile", "fibers.list", hard, {},
+        {"profile is a hard link of the fibre list", "out.profile", "out.profile", "fibers.list", LinkKind::Hard, {},
          "out.profile is the same file as the input fibers.list"},
-        {"profile is a listed surface", "./b.surf.vtk", nullptr, nullptr, symbolic, {},
+        {"profile is a listed surface", "./b.surf.vtk", nullptr, nullptr, LinkKind::Symbolic, {},
          "./b.surf.vtk is the same file as the input b.surf.vtk"},
-        {"profile links to a listed fibre file", "out.profile", "out.profile", "a.fibers.vtk", symbolic, {},
+        {"profile links to a listed fibre file", "out.profile", "out.profile", "a.fibers.vtk", LinkKind::Symbolic, {},
          "out.profile is the same file as the input a.fibers.vtk"},
-        {"profile is the grid header", "./strip.mhd", nullptr, nullptr, symbolic, {"-M", "strip.mhd"},
+        {"profile is the grid header", "./strip.mhd", nullptr, nullptr, LinkKind::Symbolic, {"-M", "strip.mhd"},
          "./strip.mhd is the same file as the input strip.mhd"},
-        {"saved bundle links to a fibre file", "out.profile", "fiber.roi.sub.1.sid.9.vtk", "b.fibers.vtk", symbolic,
-         {"-f"}, "./fiber.roi.sub.1.sid.9.vtk is the same file as the input b.fibers.vtk"},
-        {"saved bundle is the matrix", "out.profile", "fiber.roi.sub.0.sid.7.vtk", "rois.mat", hard, {"-f", "-t", "0"},
-         "./fiber.roi.sub.0.sid.7.vtk is the same file as the input rois.mat"},
+        {"saved bundle links to a fibre file", "out.profile", "fiber.roi.sub.1.sid.9.vtk", "b.fibers.vtk",
+         LinkKind::Symbolic, {"-f"}, "./fiber.roi.sub.1.sid.9.vtk is the same file as the input b.fibers.vtk"},
+        {"saved bundle is the matrix", "out.profile", "fiber.roi.sub.0.sid.7.vtk", "rois.mat", LinkKind::Hard,
+         {"-f", "-t", "0"}, "./fiber.roi.sub.0.sid.7.vtk is the same file as the input rois.mat"},
     };
-    for (const Case& c : cases)
-    {
-        Write("rois.mat", "7 9\n7 4\n");
-        if (c.alias)
-            zrn_test::LinkFile(c.kind == hard ? Path(c.target) : c.target, Path(c.alias), c.kind);
-        const std::string input = c.alias ? c.target : std::string(c.profile).substr(2);
-        const std::string before = Read(input);
-        const std::set<std::string> bundlesBefore = BundleFiles();
-        std::vector<std::string> args = {"surfs.list", "fibers.list", "rois.mat", c.profile};
-        args.insert(args.end(), c.options.begin(), c.options.end());
-        const ProgramRun run = Run(kOstrel, args);
-        EXPECT_TRUE(StoppedWith(run, "the output " + c.clash + ", which it would overwrite, i'll quit"))
-            << c.what << "\n" << run.out;
-        EXPECT_EQ(run.out.find("index: "), std::string::npos) << c.what;
-        EXPECT_EQ(Read(input), before) << c.what;
-        EXPECT_EQ(BundleFiles(), bundlesBefore) << c.what;
-        if (c.alias)
-            std::remove(Path(c.alias).c_str());
-        EXPECT_FALSE(Exists("out.profile")) << c.what;
-    }
+    ExpectEachOutputOverInputStops(kOstrel, {"surfs.list", "fibers.list", "rois.mat"}, cases,
+                                   [&] { Write("rois.mat", "7 9\n7 4\n"); });
 }
 
 TEST_F(OstrelRun, NamesOverUnrelatedOrUnwrittenFilesPass)

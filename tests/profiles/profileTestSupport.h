@@ -8,6 +8,8 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -26,37 +28,6 @@
 
 namespace zrn_test
 {
-
-class WorkDirTest : public TempDirTest
-{
-public:
-    using TempDirTest::Path;
-    using TempDirTest::Write;
-    std::string Read(const std::string& name) const { return ReadFile(Path(name)); }
-    bool Exists(const std::string& name) const { return FileExists(Path(name)); }
-
-    // The names of the bundle files the run left in the working directory.
-    std::set<std::string> BundleFiles() const
-    {
-        std::set<std::string> names;
-        if (DIR* d = opendir(dir.c_str()))
-        {
-            while (dirent* entry = readdir(d))
-            {
-                const std::string name = entry->d_name;
-                if (name.rfind("fiber.roi.", 0) == 0)
-                    names.insert(name);
-            }
-            closedir(d);
-        }
-        return names;
-    }
-
-    ProgramRun Run(const std::string& program, const std::vector<std::string>& args) const
-    {
-        return RunProgram(program, args, dir);
-    }
-};
 
 inline int CountLines(const std::string& text)
 {
@@ -95,6 +66,80 @@ inline bool StoppedWith(const ProgramRun& run, const std::string& fragment)
     const std::string last = out.substr(start == std::string::npos ? 0 : start + 1);
     return run.status == 1 && last.find(fragment) != std::string::npos && CountLines(last) == 1;
 }
+
+// An output of a run named as one of its inputs, under another spelling or
+// through a link.
+struct OutputOverInput
+{
+    const char* what;
+    const char* profile;
+    const char* alias; // made a link to target before the run; nullptr: none
+    const char* target;
+    LinkKind kind;
+    std::vector<std::string> options;
+    std::string clash; // the output, then the input
+};
+
+class WorkDirTest : public TempDirTest
+{
+public:
+    using TempDirTest::Path;
+    using TempDirTest::Write;
+    std::string Read(const std::string& name) const { return ReadFile(Path(name)); }
+    bool Exists(const std::string& name) const { return FileExists(Path(name)); }
+
+    // The names of the bundle files the run left in the working directory.
+    std::set<std::string> BundleFiles() const
+    {
+        std::set<std::string> names;
+        if (DIR* d = opendir(dir.c_str()))
+        {
+            while (dirent* entry = readdir(d))
+            {
+                const std::string name = entry->d_name;
+                if (name.rfind("fiber.roi.", 0) == 0)
+                    names.insert(name);
+            }
+            closedir(d);
+        }
+        return names;
+    }
+
+    ProgramRun Run(const std::string& program, const std::vector<std::string>& args) const
+    {
+        return RunProgram(program, args, dir);
+    }
+
+    // Each case, after prepare(), run with the inputs, the case's profile and
+    // its options: the run stops with the clash before it writes anything,
+    // the input unchanged.
+    void ExpectEachOutputOverInputStops(const std::string& program, const std::vector<std::string>& inputs,
+                                        const std::vector<OutputOverInput>& cases,
+                                        const std::function<void()>& prepare)
+    {
+        for (const OutputOverInput& c : cases)
+        {
+            prepare();
+            if (c.alias)
+                LinkFile(c.kind == LinkKind::Hard ? Path(c.target) : c.target, Path(c.alias), c.kind);
+            const std::string input = c.alias ? c.target : std::string(c.profile).substr(2);
+            const std::string before = Read(input);
+            const std::set<std::string> bundlesBefore = BundleFiles();
+            std::vector<std::string> args = inputs;
+            args.push_back(c.profile);
+            args.insert(args.end(), c.options.begin(), c.options.end());
+            const ProgramRun run = Run(program, args);
+            EXPECT_TRUE(StoppedWith(run, "the output " + c.clash + ", which it would overwrite, i'll quit"))
+                << c.what << "\n" << run.out.substr(run.out.size() > 300 ? run.out.size() - 300 : 0);
+            EXPECT_EQ(run.out.find("index: "), std::string::npos) << c.what;
+            EXPECT_EQ(Read(input), before) << c.what;
+            EXPECT_EQ(BundleFiles(), bundlesBefore) << c.what;
+            if (c.alias)
+                std::remove(Path(c.alias).c_str());
+            EXPECT_FALSE(Exists("out.profile")) << c.what;
+        }
+    }
+};
 
 struct BundleCounts
 {

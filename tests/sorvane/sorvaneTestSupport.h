@@ -152,29 +152,41 @@ inline std::vector<long> Numbers(const std::string& text)
     return numbers;
 }
 
+// A format's name of a voxel type, and the system's.
+struct TypeName
+{
+    const char* format;
+    const char* name;
+};
+
+// The volume a text header describes: its type under typeKey ("<format>
+// <type>" when the type is none of types), its sizes under sizesKey, and the
+// voxels after it.
+inline Volume VolumeOf(const TextHeader& header, const std::string& format, const std::string& typeKey,
+                       const std::string& sizesKey, const std::vector<TypeName>& types)
+{
+    Volume volume;
+    const std::string type = Field(header.lines, typeKey);
+    volume.type = format + " " + type;
+    for (const TypeName& t : types)
+        if (type == t.format)
+            volume.type = t.name;
+    volume.sizes = Numbers(Field(header.lines, sizesKey));
+    if (volume.type.compare(0, format.size() + 1, format + " ") != 0)
+        volume.values =
+            DecodeVoxels(volume.type, header.data.data(), header.data.size(), VoxelCount(volume.sizes));
+    return volume;
+}
+
 inline Volume ReadNrrd(const std::string& path)
 {
     const TextHeader header = SplitHeader(ReadFile(path), "");
     EXPECT_EQ(Field(header.lines, "encoding: "), "raw");
     const std::string endian = Field(header.lines, "endian: ");
     EXPECT_TRUE(endian.empty() || endian == "little") << endian;
-    const struct
-    {
-        const char* nrrd;
-        const char* name;
-    } types[] = {{"signed char", "char"}, {"unsigned char", "uchar"}, {"short", "short"},
-                 {"int", "int"},          {"float", "float"},         {"double", "double"}};
-    Volume volume;
-    const std::string type = Field(header.lines, "type: ");
-    volume.type = "nrrd " + type;
-    for (const auto& t : types)
-        if (type == t.nrrd)
-            volume.type = t.name;
-    volume.sizes = Numbers(Field(header.lines, "sizes: "));
-    if (volume.type.compare(0, 5, "nrrd ") != 0)
-        volume.values =
-            DecodeVoxels(volume.type, header.data.data(), header.data.size(), VoxelCount(volume.sizes));
-    return volume;
+    return VolumeOf(header, "nrrd", "type: ", "sizes: ",
+                    {{"signed char", "char"}, {"unsigned char", "uchar"}, {"short", "short"}, {"int", "int"},
+                     {"float", "float"}, {"double", "double"}});
 }
 
 inline Volume ReadMetaImage(const std::string& path)
@@ -182,23 +194,9 @@ inline Volume ReadMetaImage(const std::string& path)
     const TextHeader header = SplitHeader(ReadFile(path), "ElementDataFile = LOCAL");
     EXPECT_EQ(Field(header.lines, "BinaryDataByteOrderMSB = "), "False");
     EXPECT_EQ(Field(header.lines, "CompressedData = "), "False");
-    const struct
-    {
-        const char* meta;
-        const char* name;
-    } types[] = {{"MET_CHAR", "char"}, {"MET_UCHAR", "uchar"}, {"MET_SHORT", "short"},
-                 {"MET_INT", "int"},   {"MET_FLOAT", "float"}, {"MET_DOUBLE", "double"}};
-    Volume volume;
-    const std::string type = Field(header.lines, "ElementType = ");
-    volume.type = "meta " + type;
-    for (const auto& t : types)
-        if (type == t.meta)
-            volume.type = t.name;
-    volume.sizes = Numbers(Field(header.lines, "DimSize = "));
-    if (volume.type.compare(0, 5, "meta ") != 0)
-        volume.values =
-            DecodeVoxels(volume.type, header.data.data(), header.data.size(), VoxelCount(volume.sizes));
-    return volume;
+    return VolumeOf(header, "meta", "ElementType = ", "DimSize = ",
+                    {{"MET_CHAR", "char"}, {"MET_UCHAR", "uchar"}, {"MET_SHORT", "short"}, {"MET_INT", "int"},
+                     {"MET_FLOAT", "float"}, {"MET_DOUBLE", "double"}});
 }
 
 inline Volume ReadOutput(const std::string& path)

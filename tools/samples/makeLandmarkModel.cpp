@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bundleRule.h"
 #include "indexer.h"
 #include "jointModel.h"
 #include "roipredictCore.h"
@@ -17,17 +18,6 @@
 #include "velmorCommon.h"
 
 using namespace ZRN;
-
-namespace
-{
-
-void Fail(const std::string& message)
-{
-    std::cerr << message << std::endl;
-    std::exit(1);
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -44,19 +34,12 @@ int main(int argc, char** argv)
     ReadROIMatrix(argv[3], roiMatrix);
     const std::size_t numModels = roiMatrix[0].size();
     if (numModels == 0)
-        Fail(std::string("the roi matrix ") + argv[3] + " has no column");
+        ExitWithMessage(std::cerr, "the roi matrix ", argv[3], " has no column");
     if (surfaces.size() < numModels || fibers.size() < numModels)
-        Fail("the roi matrix has " + std::to_string(numModels) + " columns, but the lists name "
-             + std::to_string(surfaces.size()) + " surfaces and " + std::to_string(fibers.size()) + " fibre sets");
+        ExitWithMessage(std::cerr, "the roi matrix has ", numModels, " columns, but the lists name ", surfaces.size(),
+                        " surfaces and ", fibers.size(), " fibre sets");
 
-    CIndexer* indexer = nullptr;
-    if (hvernFiberOpt.set())
-    {
-        indexer = new CIndexer(hvernFiberOpt.value());
-        Vector3D<float> cellEdge;
-        cellEdge = 2.5;
-        indexer->SetDims(cellEdge);
-    }
+    CIndexer* indexer = hvernFiberOpt.set() ? NewBundleGrid(hvernFiberOpt.value()) : nullptr;
     std::vector<CJointModel*> models;
     for (std::size_t j = 0; j < numModels; ++j)
     {

@@ -5,7 +5,6 @@
 #include "sampleData.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -57,8 +56,7 @@ void WriteScratch(vtkPolyData* polyData, const std::string& fileName)
     writer->SetFileVersion(vtkDataWriter::VTK_LEGACY_READER_VERSION_4_2);
     if (writer->Write() != 1) {
         std::remove(fileName.c_str());
-        std::cerr << "Can not create file :" << fileName << std::endl;
-        std::exit(1);
+        ExitWithMessage(std::cerr, "Can not create file :", fileName);
     }
 }
 

@@ -3,7 +3,6 @@
 // true vertices (first column of a text matrix, one row per ROI) and the
 // extended matrix (".allMat", predictions in the last column).
 
-#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -17,12 +16,6 @@ using namespace ZRN;
 namespace
 {
 
-void Fail(const std::string& message)
-{
-    std::cerr << message << std::endl;
-    std::exit(1);
-}
-
 // Column `last ? back : front` of every row.
 std::vector<int> Column(const std::vector<std::vector<int>>& matrix, bool last, const char* fileName)
 {
@@ -30,7 +23,7 @@ std::vector<int> Column(const std::vector<std::vector<int>>& matrix, bool last, 
     for (const std::vector<int>& row : matrix)
     {
         if (row.empty())
-            Fail(std::string("an empty row in ") + fileName);
+            ExitWithMessage(std::cerr, "an empty row in ", fileName);
         column.push_back(last ? row.back() : row.front());
     }
     return column;
@@ -41,7 +34,7 @@ std::vector<int> Column(const std::vector<std::vector<int>>& matrix, bool last, 
 int main(int argc, char** argv)
 {
     if (argc != 4)
-        Fail("usage: zrn-score-landmarks surface.vtk true.mat predicted.allMat");
+        ExitWithMessage(std::cerr, "usage: zrn-score-landmarks surface.vtk true.mat predicted.allMat");
     std::vector<std::vector<int>> truth, predicted;
     ReadIntMatrix(argv[2], truth);
     ReadIntMatrix(argv[3], predicted);
@@ -51,7 +44,7 @@ int main(int argc, char** argv)
     const std::string problem =
         ScoreLandmarks(surface, Column(truth, false, argv[2]), Column(predicted, true, argv[3]), score);
     if (!problem.empty())
-        Fail(problem);
+        ExitWithMessage(std::cerr, problem);
 
     std::cout << "landmarks: " << score.landmarks << " (" << score.withoutPrediction << " without prediction)\n"
               << "distance to the true vertex: median " << score.medianDistance << ", 90th percentile "
