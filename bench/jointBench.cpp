@@ -18,9 +18,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <iostream>
 #include <list>
 #include <set>
@@ -29,7 +29,6 @@
 #include <vector>
 
 #include <vtkCellLocator.h>
-#include <vtkPolyData.h>
 #include <vtkSmartPointer.h>
 
 #include "benchSupport.h"
@@ -38,6 +37,7 @@
 #include "jointModel.h"
 #include "legacyPolyData.h"
 #include "sampleData.h"
+#include "support/crossingWalk.h"
 #include "traceMap.h"
 #include "triSurface.h"
 
@@ -64,42 +64,17 @@ std::string Fixed(double value, int decimals = 3)
 // disagreements with the model's tables.
 long PlainWalkDisagreements(CJointModel& model, const std::string& surfaceFile, double& seconds)
 {
-    vtkSmartPointer<vtkPolyData> surface = ReadCheckedPolyDataOrExit(surfaceFile, false);
-    vtkSmartPointer<vtkCellLocator> locator = vtkSmartPointer<vtkCellLocator>::New();
-    locator->SetDataSet(surface);
-    locator->CacheCellBoundsOn();
-    locator->AutomaticOn();
-    locator->BuildLocator();
-    CFibers& fibers = model.GetFibers();
-    long disagreements = 0;
+    const vtkSmartPointer<vtkCellLocator> locator =
+        zrn_test::PlainCellLocator(ReadCheckedPolyDataOrExit(surfaceFile, false));
     const Clock::time_point start = Clock::now();
-    for (int f = 0; f < fibers.GetNumFibers(); ++f) {
-        const std::vector<int>& ids = fibers.GetFiber(f);
-        const int n = static_cast<int>(ids.size());
-        for (int walk = 0; walk < 2; ++walk) {
-            bool found = false;
-            int cell = -1;
-            float coord[3] = {0, 0, 0};
-            for (int k = 0; k + 1 < n && !found; ++k) {
-                const PointCoordType& a = fibers.GetPointCoords(ids[walk == 0 ? k : n - 1 - k]);
-                const PointCoordType& b = fibers.GetPointCoords(ids[walk == 0 ? k + 1 : n - 2 - k]);
-                double p1[3] = {a.x, a.y, a.z}, p2[3] = {b.x, b.y, b.z}, x[3], pcoords[3], t;
-                int subId;
-                vtkIdType cellId;
-                if (locator->IntersectWithLine(p1, p2, 0.001, t, x, pcoords, subId, cellId)) {
-                    found = true;
-                    cell = static_cast<int>(cellId);
-                    for (int i = 0; i < 3; ++i) coord[i] = static_cast<float>(x[i]);
-                }
-            }
-            CIntersectionType& c =
-                walk == 0 ? model.GetFrontIntersectingCellOfFiber(f) : model.GetRearIntersectingCellOfFiber(f);
-            const bool same = c.IsValid() == found &&
-                              (!found || (c.GetCellId() == cell && std::memcmp(c.GetCoordFloat(), coord, 12) == 0));
-            disagreements += same ? 0 : 1;
-        }
-    }
+    const std::vector<std::array<zrn_test::WalkCrossing, 2>> walks =
+        zrn_test::WalkCrossings(locator, model.GetFibers());
     seconds = Seconds(start, Clock::now());
+    long disagreements = 0;
+    for (int f = 0; f < static_cast<int>(walks.size()); ++f) {
+        disagreements += zrn_test::SameCrossing(model.GetFrontIntersectingCellOfFiber(f), walks[f][0]) ? 0 : 1;
+        disagreements += zrn_test::SameCrossing(model.GetRearIntersectingCellOfFiber(f), walks[f][1]) ? 0 : 1;
+    }
     return disagreements;
 }
 
@@ -128,11 +103,7 @@ void ReportConstructionPhases(const std::string& surfaceFile, const std::string&
     surface.NeedPointsNormal(true, file.polyData);
     const double normals = Seconds(start, Clock::now());
     start = Clock::now();
-    vtkSmartPointer<vtkCellLocator> locator = vtkSmartPointer<vtkCellLocator>::New();
-    locator->SetDataSet(file.polyData);
-    locator->CacheCellBoundsOn();
-    locator->AutomaticOn();
-    locator->BuildLocator();
+    const vtkSmartPointer<vtkCellLocator> locator = zrn_test::PlainCellLocator(file.polyData);
     const double locatorBuild = Seconds(start, Clock::now());
     start = Clock::now();
     CFibers fibres(fiberFile);

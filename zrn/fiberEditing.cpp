@@ -19,13 +19,6 @@ namespace ZRN
 namespace
 {
 
-// A programming precondition, checked in every build.
-void Require(bool holds, const char* condition)
-{
-    if (!holds)
-        ExitWithMessage(std::cerr, "Assertion failed: ", condition);
-}
-
 void CheckFiberId(int fiberId, std::size_t size, const char* what)
 {
     if (fiberId < 0 || static_cast<std::size_t>(fiberId) >= size)
@@ -95,7 +88,7 @@ void CFibers::SetFiberLabel(int fiberId, int label)
 
 void CFibers::SetFiberLabel(std::vector<int>& allLabels)
 {
-    Require(allLabels.size() == m_data->fiberLabel.size(), "allLabels.size()==m_data->fiberLabel.size()");
+    RequirePrecondition(allLabels.size() == m_data->fiberLabel.size(), "allLabels.size()==m_data->fiberLabel.size()");
     m_data->fiberLabel = allLabels;
 }
 
@@ -152,7 +145,7 @@ void CFibers::ResamplePoints(int resampelDegree)
     const float res = GetResolution();
     std::cout << "Resampling points by " << resampelDegree << " , now resolution: " << resampelDegree << "*" << res
               << std::endl;
-    Require(resampelDegree > 1, "resampelDegree>1");
+    RequirePrecondition(resampelDegree > 1, "resampelDegree>1");
     std::vector<std::vector<int>> kept(d.allFibers.size());
     for (std::size_t f = 0; f < d.allFibers.size(); ++f)
     {
@@ -170,7 +163,7 @@ void CFibers::ResamplePoints(int resampelDegree)
 void CFibers::ResampleLines(int resampelDegree)
 {
     CFibersPrivacy& d = *m_data;
-    Require(resampelDegree > 1, "resampelDegree>1");
+    RequirePrecondition(resampelDegree > 1, "resampelDegree>1");
     const int oldCount = d.numFibers;
     const int m = oldCount / resampelDegree;
     std::cout << "Resampling lines by " << resampelDegree << " ,now has " << m << " \\" << oldCount << std::endl;
@@ -183,7 +176,7 @@ void CFibers::ResampleLines(int resampelDegree)
 void CFibers::RemoveShortFibers(float minFiberLength)
 {
     CFibersPrivacy& d = *m_data;
-    Require(minFiberLength > 0, "minFiberLength>0");
+    RequirePrecondition(minFiberLength > 0, "minFiberLength>0");
     const float quotient = minFiberLength / d.resolution;
     if (!std::isfinite(quotient) && d.numFibers > 0)
         ExitWithMessage(std::cerr, "Can not remove short fibers of ", d.fileName, ": the point spacing is ",

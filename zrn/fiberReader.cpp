@@ -3,7 +3,6 @@
 #include "fibers.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>

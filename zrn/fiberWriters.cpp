@@ -2,14 +2,11 @@
 
 #include "fibers.h"
 
-#include <charconv>
 #include <cstdint>
-#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <list>
 #include <set>
-#include <string_view>
 
 #include "fibersPrivacy.h"
 #include "legacyFormat.h"

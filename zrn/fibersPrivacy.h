@@ -5,8 +5,6 @@
 
 #include <cmath>
 #include <cstddef>
-#include <cstdint>
-#include <cstring>
 #include <string>
 #include <type_traits>
 #include <vector>

@@ -362,15 +362,9 @@ void CJointModel::SetNumSamples(int num)
 // Always checked (not only in debug builds): a bad window is a caller's fault.
 void CJointModel::SetTimePointRange4SimCalc(int start, int end)
 {
-    const struct {
-        bool holds;
-        const char* text;
-    } conditions[] = {{start < end, "start<end"},
-                      {start >= 0, "start>=0"},
-                      {end <= data->numTimeSeries, "end<=data->numTimeSeries"}};
-    for (const auto& condition : conditions) {
-        if (!condition.holds) ExitWithMessage(std::cerr, "Assertion failed: ", condition.text);
-    }
+    RequirePrecondition(start < end, "start<end");
+    RequirePrecondition(start >= 0, "start>=0");
+    RequirePrecondition(end <= data->numTimeSeries, "end<=data->numTimeSeries");
     data->timeSeriesStart = start;
     data->timeSeriesEnd = end;
 }

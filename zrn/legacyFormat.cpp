@@ -28,21 +28,8 @@ bool Convert(const char* first, const char* last, T& value, Fallback fallback)
     return parsedEnd == copy.c_str() + copy.size() && !std::isinf(value);
 }
 
-} // namespace
-
-bool ConvertFloat(const char* first, const char* last, float& value)
-{
-    return Convert(first, last, value, [](const char* text, char** end) { return std::strtof(text, end); });
-}
-
-bool ConvertFloat(const char* first, const char* last, double& value)
-{
-    return Convert(first, last, value, [](const char* text, char** end) { return std::strtod(text, end); });
-}
-
-namespace
-{
-
+// The number at the cursor, white space skipped: its text as tokenLength
+// finds it, its value as convert gives it; value is kept when there is none.
 template <class T, class TokenLength, class Converter>
 bool ExtractNumber(CLegacyTextCursor& in, T& value, TokenLength tokenLength, Converter convert)
 {
@@ -58,6 +45,16 @@ bool ExtractNumber(CLegacyTextCursor& in, T& value, TokenLength tokenLength, Con
 }
 
 } // namespace
+
+bool ConvertFloat(const char* first, const char* last, float& value)
+{
+    return Convert(first, last, value, [](const char* text, char** end) { return std::strtof(text, end); });
+}
+
+bool ConvertFloat(const char* first, const char* last, double& value)
+{
+    return Convert(first, last, value, [](const char* text, char** end) { return std::strtod(text, end); });
+}
 
 bool CLegacyTextCursor::Extract(float& value)
 {
@@ -85,10 +82,8 @@ void ReverseBytes32(void* words, std::size_t n)
 
 void BigEndian32InPlace(void* words, std::size_t n)
 {
-    if constexpr (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__)
+    if (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__)
         ReverseBytes32(words, n);
-    else
-        (void)words, (void)n;
 }
 
 void CLegacyWriter::Bytes(const void* bytes, std::size_t n)

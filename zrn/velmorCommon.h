@@ -69,6 +69,14 @@ template <typename... Parts>
     std::exit(1);
 }
 
+// A programming precondition, checked in every build: when it does not hold,
+// "Assertion failed: " and its text on the error stream, then status 1.
+inline void RequirePrecondition(bool holds, const char* condition)
+{
+    if (!holds)
+        ExitWithMessage(std::cerr, "Assertion failed: ", condition);
+}
+
 // ----------------------------------------------------------- float series
 
 // Scales vec IN PLACE and returns vec itself.

@@ -13,18 +13,14 @@
 #include <nifti1_io.h>
 #include <znzlib.h>
 
+#include "fatalExit.h"
+
 namespace NEWIMAGE
 {
 namespace
 {
 
 static_assert(sizeof(nifti_1_header) == 348, "NIfTI-1 header must be 348 bytes");
-
-[[noreturn]] void Fail(const std::string& line)
-{
-    std::cerr << line << std::endl;
-    std::exit(1);
-}
 
 enum class OutputType { Nifti, NiftiGz, NiftiPair, NiftiPairGz };
 
@@ -33,13 +29,13 @@ OutputType RequiredOutputType()
 {
     const char* value = std::getenv("FSLOUTPUTTYPE");
     if (value == nullptr)
-        Fail("FSLOUTPUTTYPE is not set: it must be NIFTI, NIFTI_GZ, NIFTI_PAIR or NIFTI_PAIR_GZ");
+        Platform::ExitWithMessage("FSLOUTPUTTYPE is not set: it must be NIFTI, NIFTI_GZ, NIFTI_PAIR or NIFTI_PAIR_GZ");
     std::string type(value);
     if (type == "NIFTI") return OutputType::Nifti;
     if (type == "NIFTI_GZ") return OutputType::NiftiGz;
     if (type == "NIFTI_PAIR") return OutputType::NiftiPair;
     if (type == "NIFTI_PAIR_GZ") return OutputType::NiftiPairGz;
-    Fail("FSLOUTPUTTYPE is \"" + type + "\": it must be NIFTI, NIFTI_GZ, NIFTI_PAIR or NIFTI_PAIR_GZ");
+    Platform::ExitWithMessage("FSLOUTPUTTYPE is \"", type, "\": it must be NIFTI, NIFTI_GZ, NIFTI_PAIR or NIFTI_PAIR_GZ");
 }
 
 struct QuietNiftiLibrary {
@@ -296,14 +292,12 @@ bool WriteAll(znzFile file, const void* data, std::size_t size)
 std::size_t CheckedVoxelCount(long long x, long long y, long long z, long long t)
 {
     if (x < 0 || y < 0 || z < 0 || t < 0)
-        Fail("Invalid volume size " + std::to_string(x) + " x " + std::to_string(y) + " x " + std::to_string(z) +
-             " x " + std::to_string(t));
+        Platform::ExitWithMessage("Invalid volume size ", x, " x ", y, " x ", z, " x ", t);
     unsigned long long product = 1;
     for (long long size : {x, y, z, t}) {
         if (size == 0) return 0;
         if (static_cast<unsigned long long>(size) > kMaxVoxels / product)
-            Fail("Volume too large: " + std::to_string(x) + " x " + std::to_string(y) + " x " + std::to_string(z) +
-                 " x " + std::to_string(t) + " voxels");
+            Platform::ExitWithMessage("Volume too large: ", x, " x ", y, " x ", z, " x ", t, " voxels");
         product *= static_cast<unsigned long long>(size);
     }
     return static_cast<std::size_t>(product);
@@ -314,7 +308,8 @@ template <class T> int read_volume(volume<T>& target, const std::string& fileNam
     RequiredOutputType();
     RawImage raw;
     std::string problem;
-    if (!ReadRaw(fileName, true, raw, problem)) Fail("Can not read volume file " + fileName + ": " + problem);
+    if (!ReadRaw(fileName, true, raw, problem))
+        Platform::ExitWithMessage("Can not read volume file ", fileName, ": ", problem);
     target.reinitialize(raw.nx, raw.ny, raw.nz);
     target.setdims(raw.dx, raw.dy, raw.dz);
     target.setDisplayMaximumMinimum(raw.calMax, raw.calMin);
@@ -327,7 +322,8 @@ template <class T> int read_volume4D(volume4D<T>& target, const std::string& fil
     RequiredOutputType();
     RawImage raw;
     std::string problem;
-    if (!ReadRaw(fileName, false, raw, problem)) Fail("Can not read volume file " + fileName + ": " + problem);
+    if (!ReadRaw(fileName, false, raw, problem))
+        Platform::ExitWithMessage("Can not read volume file ", fileName, ": ", problem);
     target.reinitialize(raw.nx, raw.ny, raw.nz, raw.frames);
     target.setdims(raw.dx, raw.dy, raw.dz, raw.dt);
     ConvertVoxels(raw, target.raw());

@@ -7,6 +7,8 @@
 #include <iostream>
 #include <sstream>
 
+#include "fatalExit.h"
+
 namespace Utilities
 {
 
@@ -209,8 +211,7 @@ void ParseOptionsOrExit(OptionParser& parser, int argc, char** argv, int skip)
     }
     catch (const X_OptionError& error)
     {
-        std::cerr << error.what() << std::endl;
-        std::exit(1);
+        Platform::ExitWithMessage(error.what());
     }
 }
 

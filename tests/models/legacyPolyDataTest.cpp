@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <sstream>
 
 #include <vtkBitArray.h>
@@ -26,6 +27,7 @@
 #include <vtkUnsignedCharArray.h>
 #include <vtkUnsignedShortArray.h>
 
+#include "legacyFormat.h"
 #include "legacyPolyData.h"
 #include "modelsTestSupport.h"
 #include "support/bigEndian.h"
@@ -537,6 +539,97 @@ TEST(CheckedLoader, FileProblemsAndTheFatalForm)
     EXPECT_EQ(child.err, "Can not read polydata file " + dir.Path("bad.vtk") +
                              ": POINTS block truncated: declared 2 points, file holds 1\n");
     EXPECT_EQ(child.out, "");
+}
+
+// The shared text grammar of the legacy readers, judged by the C++ stream it
+// stands in for: every number of a text reads (or fails) as operator>> has it.
+struct ExtractionCase
+{
+    const char* name;
+    const char* text;
+};
+
+class ExtractionLikeStreams : public ::testing::TestWithParam<ExtractionCase>
+{
+};
+
+template <class T>
+void ExpectExtractionLikeStream(const std::string& text)
+{
+    std::istringstream stream(text);
+    ZRN::CLegacyTextCursor cursor{text.data(), text.size()};
+    for (int k = 0; k < 20; ++k)
+    {
+        T fromStream = T(7), fromCursor = T(7);
+        const bool streamRead = static_cast<bool>(stream >> fromStream);
+        ASSERT_EQ(cursor.Extract(fromCursor), streamRead) << "number " << k;
+        if (!streamRead)
+            return;
+        EXPECT_EQ(std::memcmp(&fromStream, &fromCursor, sizeof(T)), 0) << "number " << k;
+    }
+}
+
+TEST_P(ExtractionLikeStreams, FloatsAndInts)
+{
+    ExpectExtractionLikeStream<float>(GetParam().text);
+    ExpectExtractionLikeStream<int>(GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ExtractionLikeStreams,
+    ::testing::Values(ExtractionCase{"Plain", "1 -2 3.5\n+4"}, ExtractionCase{"Forms", "+.5 1.e5 -0 007 1E5 .5e-1"},
+                      ExtractionCase{"FloatOverflow", "1 3.4028236e38 2"},
+                      ExtractionCase{"FloatUnderflow", "1e-50 7e-46 1.4e-45 1e-39"},
+                      ExtractionCase{"DoubleOverflow", "1e400"}, ExtractionCase{"IntLimits", "2147483647 -2147483648"},
+                      ExtractionCase{"IntOverflow", "2147483648"}, ExtractionCase{"ExponentWithoutDigits", "1e+ 2"},
+                      ExtractionCase{"SignAlone", "- 5"}, ExtractionCase{"Point", ". 5"},
+                      ExtractionCase{"Glued", "12abc 0x10 1.2.3 1.5E-3e4"}, ExtractionCase{"Words", "nan inf e5"},
+                      ExtractionCase{"AllWhiteSpace", "\t\n\v\f\r 5"}, ExtractionCase{"Empty", ""}),
+    zrn_test::CaseName());
+
+// The shared writer's numbers, judged by a default-formatted stream.
+TEST(LegacyWriter, NumbersAsADefaultStreamWritesThem)
+{
+    const float floats[] = {0.0f, -0.0f, 1.0f, 0.1f, 123456.7f, 1234567.0f, 1e-7f, -3.4028235e38f, 1.4e-45f,
+                            0.333333343f, 65.53125f};
+    const double doubles[] = {1 / 255.0, 254 / 255.0, 1e300, -2.5e-300, 100000.0, 999999.5};
+    const long long integers[] = {0, -1, 2147483647, -9223372036854775807LL};
+    std::ostringstream expected;
+    std::ostringstream written;
+    {
+        ZRN::CLegacyWriter writer(written);
+        auto both = [&](auto value) {
+            expected << value << ' ';
+            writer.Number(value) << ' ';
+        };
+        for (float v : floats)
+            both(v);
+        for (double v : doubles)
+            both(v);
+        for (long long v : integers)
+            both(v);
+    }
+    EXPECT_EQ(written.str(), expected.str());
+}
+
+// Big-endian words written by the shared writer read back through the shared
+// loaders, and stand in the file in network order.
+TEST(LegacyWriter, BigEndianWordsRoundTrip)
+{
+    const float points[3] = {1.0f, -2.5f, 3.25e-3f};
+    std::ostringstream written;
+    {
+        ZRN::CLegacyWriter writer(written);
+        writer.BigEndian32(points, 3);
+        writer.BigEndian32(static_cast<std::uint32_t>(-7));
+    }
+    const std::string bytes = written.str();
+    ASSERT_EQ(bytes.size(), 16u);
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(ZRN::LoadBigEndianFloat(b + 4 * i), points[i]);
+    EXPECT_EQ(ZRN::LoadBigEndianInt32(b + 12), -7);
+    EXPECT_EQ(bytes.substr(0, 12), BigEndianFloats({1.0f, -2.5f, 3.25e-3f}));
 }
 
 } // namespace

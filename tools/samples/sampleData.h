@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "bundleRule.h"
+
 namespace ZRN
 {
 namespace Samples
@@ -87,11 +89,13 @@ private:
     Shared* data;
 };
 
-// A voxel grid covering points: origin, 2.5-unit cells, voxel counts.
+// A voxel grid covering points: origin, cells of the bundle grid's edge (so
+// that the programs' grid, which keeps the voxel counts, covers them too),
+// voxel counts.
 struct Grid
 {
     std::array<float, 3> offset{};
-    std::array<float, 3> spacing{2.5f, 2.5f, 2.5f};
+    std::array<float, 3> spacing{kBundleGridCell, kBundleGridCell, kBundleGridCell};
     std::array<unsigned long, 3> size{};
 };
 
