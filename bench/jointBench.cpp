@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <list>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -32,6 +33,7 @@
 #include <vtkSmartPointer.h>
 
 #include "benchSupport.h"
+#include "bundleRule.h"
 #include "fibers.h"
 #include "indexer.h"
 #include "jointModel.h"
@@ -124,7 +126,7 @@ struct TraceFigures {
     double bundleFibres = 0;
 };
 
-// One pass over the candidates: per candidate its 3-ring bundle and trace map.
+// One pass over the candidates: per candidate its bundle and trace map.
 TraceFigures TracePass(CJointModel& model, CTraceMap& map, const std::vector<std::vector<int>>& candidates,
                        bool gridCubes, std::vector<float>& checksum)
 {
@@ -135,9 +137,7 @@ TraceFigures TracePass(CJointModel& model, CTraceMap& map, const std::vector<std
     for (const std::vector<int>& roi : candidates) {
         for (int v : roi) {
             const Clock::time_point start = Clock::now();
-            bundle.clear();
-            if (gridCubes) model.GetHalvernFibersBySidNeighborhood(v, 3, bundle);
-            else model.GetFibersBySidNeighborhood(v, 3, bundle);
+            GetVertexBundle(model, v, kBundleRings, gridCubes, bundle);
             const Clock::time_point queried = Clock::now();
             map.SetSeedPoint(surface.GetPointCoords(v));
             map.SetBundle(bundle);
@@ -221,14 +221,14 @@ int main(int argc, char** argv)
                std::to_string(disagreements));
     }
 
-    // Grid-cube table with 2.5-unit cubes, as the programs build it.
-    CIndexer grid(gridFile);
-    grid.SetDims(Vector3D<float>(2.5f, 2.5f, 2.5f));
+    // The grid-cube table, as the programs build it.
+    const std::unique_ptr<CIndexer> gridOwner(NewBundleGrid(gridFile));
+    const CIndexer& grid = *gridOwner;
     model.SetIndexer(grid);
     start = Clock::now();
     model.CalculateFibersInsideCubics();
     Report("  grid-cube table (" + std::to_string(grid.GetSize().x) + " x " + std::to_string(grid.GetSize().y) +
-           " x " + std::to_string(grid.GetSize().z) + " cubes of 2.5) " + Fixed(Seconds(start, Clock::now())) + " s");
+           " x " + std::to_string(grid.GetSize().z) + " cubes of " + Fixed(kBundleGridCell, 1) + ") " + Fixed(Seconds(start, Clock::now())) + " s");
     Report("  peak memory after the cube table " + std::to_string(PeakKiB() / 1024) + " MiB");
 
     // The candidates of a prediction run: the 4-ring of every landmark vertex.

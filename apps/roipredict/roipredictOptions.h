@@ -7,8 +7,7 @@
 
 #include <string>
 
-// By path: the header is also built without the library's include directory.
-#include "../../zrn/bundleRule.h"
+#include "bundleRule.h"
 #include "utils/options.h"
 
 inline const std::string appName = "this app predicts the roi using MERIDAX";
