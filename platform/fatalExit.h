@@ -1,9 +1,9 @@
 #ifndef PLATFORM_FATALEXIT_H
 #define PLATFORM_FATALEXIT_H
 
-// The fatal-error exit of the platform layers, which do not link the ZRN
-// library: writes the parts and a line end on the error stream, flushes it
-// and exits with status 1.
+// The fatal-error exit of the platform layers and of the ZRN library: writes
+// the parts (in the stream's own formatting) and a line end on `stream`,
+// flushes it and exits with status 1.
 
 #include <cstdlib>
 #include <iostream>
@@ -12,9 +12,9 @@ namespace Platform
 {
 
 template <typename... Parts>
-[[noreturn]] void ExitWithMessage(const Parts&... parts)
+[[noreturn]] void ExitWithMessage(std::ostream& stream, const Parts&... parts)
 {
-    (std::cerr << ... << parts) << std::endl;
+    (stream << ... << parts) << std::endl;
     std::exit(1);
 }
 

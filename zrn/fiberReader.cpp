@@ -684,8 +684,7 @@ CFibers::CFibers(std::string fileName) : m_data(new CFibersPrivacy)
     }
     catch (const FiberReadError& error)
     {
-        (error.onStandardOutput ? std::cout : std::cerr) << error.message << std::endl;
-        std::exit(1);
+        ExitWithMessage(error.onStandardOutput ? std::cout : std::cerr, error.message);
     }
     m_data->resolution = GetResolution();
 }
@@ -711,10 +710,7 @@ void CFibers::ReadFiberLabel(std::string labelName)
 {
     CFibersPrivacy& d = *m_data;
     if (!d.isASCII)
-    {
-        std::cout << "Error! Only supports ascii mode now." << std::endl;
-        std::exit(1);
-    }
+        ExitWithMessage(std::cout, "Error! Only supports ascii mode now.");
     std::fstream stream;
     OpenReadStrmAscii(stream, d.fileName);
     FiberInput input(stream);

@@ -429,8 +429,8 @@ namespace
 void WriteIntersectionPoints(const std::vector<int>& fiberIds, const std::vector<CIntersectionType>& front,
                              const std::vector<CIntersectionType>& rear, const std::string& fileName)
 {
-    std::ofstream out(fileName.c_str(), std::ios::out | std::ios::trunc);
-    if (!out) ExitWithMessage(std::cerr, "Can not create file :" + fileName);
+    std::ofstream out;
+    OpenCreateOrExit(out, fileName);
     std::size_t count = 0;
     for (int f : fiberIds) count += (front[f].IsValid() ? 1 : 0) + (rear[f].IsValid() ? 1 : 0);
     {

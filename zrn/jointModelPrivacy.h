@@ -223,7 +223,8 @@ class CJointModelPrivacy
     bool isDoneFindSurfaceVolumeIntersection = false;
     bool isDoneBuildFiberEdgeIndiceWIndexer = false;
 
-    // Scratch of the bundle queries, kept to spare allocations per query.
+    // Ring vertices of the bundle queries (clearing a list frees its nodes:
+    // only the container itself is kept between queries).
     std::list<int> ringScratch;
     // Scratch of the voxel searches of the BOLD mapping, one per axis.
     std::vector<CAxisVoxel> axisScratch[3];

@@ -17,6 +17,7 @@
 
 #include <vtkPolyDataReader.h>
 
+#include "fatalExit.h"
 #include "legacyFormat.h"
 
 namespace ZRN
@@ -938,12 +939,6 @@ bool ReadFileBytes(const std::string& fileName, std::string& bytes, std::string&
     return true;
 }
 
-bool CheckFile(const std::string& fileName, std::string& problem, CheckedCounts& counts)
-{
-    std::string bytes;
-    return ReadFileBytes(fileName, bytes, problem) && RunChecks(bytes.data(), bytes.size(), problem, counts);
-}
-
 // Reads the file once, checks its bytes and has vtkPolyDataReader parse those
 // same bytes from memory.
 vtkSmartPointer<vtkPolyData> ReadCheckedBytes(const std::string& fileName, std::string& bytes, std::string& problem,
@@ -981,12 +976,6 @@ vtkSmartPointer<vtkPolyData> ReadCheckedBytes(const std::string& fileName, std::
     return output;
 }
 
-[[noreturn]] void ExitUnreadable(const std::string& fileName, const std::string& problem)
-{
-    std::cerr << "Can not read polydata file " << fileName << ": " << problem << std::endl;
-    std::exit(1);
-}
-
 } // namespace
 
 void ReadAllArrays(vtkPolyDataReader& reader)
@@ -1008,8 +997,9 @@ bool CheckLegacyPolyDataBuffer(const char* data, std::size_t size, std::string& 
 
 bool CheckLegacyPolyDataFile(const std::string& fileName, std::string& problem)
 {
+    std::string bytes;
     CheckedCounts counts;
-    return CheckFile(fileName, problem, counts);
+    return ReadFileBytes(fileName, bytes, problem) && RunChecks(bytes.data(), bytes.size(), problem, counts);
 }
 
 vtkSmartPointer<vtkPolyData> ReadCheckedPolyData(const std::string& fileName, std::string& problem,
@@ -1021,11 +1011,7 @@ vtkSmartPointer<vtkPolyData> ReadCheckedPolyData(const std::string& fileName, st
 
 vtkSmartPointer<vtkPolyData> ReadCheckedPolyDataOrExit(const std::string& fileName, bool readAllArrays)
 {
-    std::string problem;
-    vtkSmartPointer<vtkPolyData> output = ReadCheckedPolyData(fileName, problem, readAllArrays);
-    if (!output)
-        ExitUnreadable(fileName, problem);
-    return output;
+    return ReadCheckedPolyDataFileOrExit(fileName, readAllArrays).polyData;
 }
 
 CPolyDataFile ReadCheckedPolyDataFileOrExit(const std::string& fileName, bool readAllArrays)
@@ -1034,7 +1020,7 @@ CPolyDataFile ReadCheckedPolyDataFileOrExit(const std::string& fileName, bool re
     std::string problem;
     file.polyData = ReadCheckedBytes(fileName, file.bytes, problem, readAllArrays);
     if (!file.polyData)
-        ExitUnreadable(fileName, problem);
+        Platform::ExitWithMessage(std::cerr, "Can not read polydata file ", fileName, ": ", problem);
     return file;
 }
 

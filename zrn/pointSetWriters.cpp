@@ -36,11 +36,8 @@ struct PointSetFile
 void RequireColorPerPoint(std::size_t colorCount, std::size_t pointCount)
 {
     if (colorCount < pointCount)
-    {
-        std::cerr << "number of colors (" << colorCount << ") is less than number of points (" << pointCount
-                  << ")!" << std::endl;
-        std::exit(1);
-    }
+        ExitWithMessage(std::cerr, "number of colors (", colorCount, ") is less than number of points (",
+                        pointCount, ")!");
 }
 
 void WritePointSetFile(const std::string& fileName, const PointSetFile& set)

@@ -672,7 +672,7 @@ void Mat_Calculate_EigenVectors_EigenValues(MatrixPrax* C, float* EigenValue, Ma
         PrintRows(u, mp, np);
     }
 
-    svdcmpPRAX(u, mp, np, w, v);
+    SingularValueDecomposition(u, mp, np, w, v, true); // u is checked above
 
     if (print)
     {

@@ -55,9 +55,9 @@ class CPrivacyTraceMap
     bool isDoneDoMapCalculation = false;
 
     // Remembered traces, by fibre id (a deque: growing it keeps references),
-    // of the fibre set tracedFibers at its revision tracedRevision.
+    // of the fibre set whose revision is tracedRevision (0 before the first
+    // computation: revisions start at 1 and name one set in one state).
     std::deque<CFiberTraces> traces;
-    const CFibers* tracedFibers = nullptr;
     unsigned long long tracedRevision = 0;
     // Traces of fibres whose first and last point ids coincide (their order
     // cannot be told from the ends); rebuilt by every computation.
@@ -248,10 +248,9 @@ void CTraceMap::DoTraceMap()
     data->bundleTraces.clear();
     data->unrememberedTraces.clear();
     data->nAllTracePoints = 0;
-    if (data->pFibers != data->tracedFibers || data->pFibers->GetRevision() != data->tracedRevision) {
+    if (data->pFibers->GetRevision() != data->tracedRevision) {
         // Another fibre set, or this one edited since its traces were taken.
         data->traces.clear();
-        data->tracedFibers = data->pFibers;
         data->tracedRevision = data->pFibers->GetRevision();
     }
     for (int fiberId : data->bundle) {

@@ -103,12 +103,6 @@ class CTriSurfacePrivacy
 namespace
 {
 
-[[noreturn]] void CannotCreate(const std::string& fileName)
-{
-    std::cerr << "Can not create file :" << fileName << std::endl;
-    std::exit(1);
-}
-
 void CheckRange(int range, const char* message)
 {
     if (range < 1)
@@ -131,22 +125,16 @@ void CheckNamedLengths(const Map& arrays, std::size_t expected, const char* kind
 {
     for (const auto& entry : arrays)
         if (entry.second.size() != expected)
-        {
-            std::cerr << "Can not save " << fileName << ": " << kind << " data " << entry.first << " holds "
-                      << entry.second.size() << " values, " << expected << " expected" << std::endl;
-            std::exit(1);
-        }
+            ExitWithMessage(std::cerr, "Can not save ", fileName, ": ", kind, " data ", entry.first, " holds ",
+                            entry.second.size(), " values, ", expected, " expected");
 }
 
 template <class Array>
 void CheckLength(const Array& array, std::size_t expected, const char* what, const std::string& fileName)
 {
     if (!array.empty() && array.size() != expected)
-    {
-        std::cerr << "Can not save " << fileName << ": " << what << " holds " << array.size() << " values, "
-                  << expected << " expected" << std::endl;
-        std::exit(1);
-    }
+        ExitWithMessage(std::cerr, "Can not save ", fileName, ": ", what, " holds ", array.size(), " values, ",
+                        expected, " expected");
 }
 
 void WriteSurfaceHeaderAndPoints(CLegacyWriter& out, const std::vector<Vector3D<float>>& points)
@@ -204,10 +192,7 @@ std::string ReadScanBytes(const std::string& fileName)
 {
     std::ifstream in(fileName, std::ios::binary);
     if (!in)
-    {
-        std::cerr << "can not open file " << fileName << std::endl;
-        std::exit(1);
-    }
+        ExitWithMessage(std::cerr, "can not open file ", fileName);
     std::string bytes;
     char chunk[1 << 16];
     while (in.read(chunk, sizeof chunk) || in.gcount() > 0)
@@ -352,9 +337,8 @@ void CTriSurface::SaveAs(std::string filename)
     if (d.vectorCellDataAdded)
         CheckNamedLengths(d.cellDataVectors, m, "cell", filename);
 
-    std::ofstream out(filename);
-    if (!out)
-        CannotCreate(filename);
+    std::ofstream out;
+    OpenCreateOrExit(out, filename);
     {
         CLegacyWriter file(out);
         WriteSurfaceHeaderAndPoints(file, d.points);
@@ -404,9 +388,8 @@ void CTriSurface::WriteLineBorders(std::vector<bool>& tag, std::string fileName)
     for (std::size_t e = 0; e < flagged; ++e)
         if (tag[e])
             ++k;
-    std::ofstream out(fileName);
-    if (!out)
-        CannotCreate(fileName);
+    std::ofstream out;
+    OpenCreateOrExit(out, fileName);
     {
         CLegacyWriter file(out);
         WriteSurfaceHeaderAndPoints(file, d.points);
@@ -683,11 +666,7 @@ std::vector<Vector3D<float>>& CTriSurface::GetCellDataVector(std::string dataNam
 
 void CTriSurface::ReadPointDataScalar(std::string dataName, int skipLines)
 {
-    CTriSurfacePrivacy& d = *data;
-    d.scalarPointDataAdded = true;
-    std::vector<float> values(d.numOfPoints, 0.0f);
-    ScanFileBlock(d, skipLines, dataName, values);
-    d.pointDataScalors[dataName] = std::move(values);
+    ReadPointDataScalar(dataName, skipLines, ReadScanBytes(data->inputFileName));
 }
 
 void CTriSurface::ReadPointDataScalar(std::string dataName, int skipLines, const std::string& fileBytes)

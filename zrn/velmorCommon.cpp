@@ -72,6 +72,13 @@ void OpenWriteStrmBinary(std::fstream& strm, const std::string& fileName)
     OpenOrExit(strm, fileName.c_str(), std::ios::out | std::ios::trunc | std::ios::binary);
 }
 
+void OpenCreateOrExit(std::ofstream& strm, const std::string& fileName)
+{
+    strm.open(fileName, std::ios::out | std::ios::trunc);
+    if (!strm)
+        ExitWithMessage(std::cerr, "Can not create file :", fileName);
+}
+
 // ------------------------------------------------------------- write checks
 
 void DiscardFailedOutput(const std::string& fileName, long long keptBytes)
@@ -80,13 +87,9 @@ void DiscardFailedOutput(const std::string& fileName, long long keptBytes)
     if (target == nullptr)
         return;
     struct stat info;
-    if (stat(target, &info) == 0 && S_ISREG(info.st_mode))
-    {
-        if (keptBytes < 0)
-            std::remove(target);
-        else if (truncate(target, static_cast<off_t>(keptBytes)) != 0)
-            std::remove(target);
-    }
+    if (stat(target, &info) == 0 && S_ISREG(info.st_mode) &&
+        (keptBytes < 0 || truncate(target, static_cast<off_t>(keptBytes)) != 0))
+        std::remove(target);
     std::free(target);
 }
 
@@ -111,10 +114,6 @@ std::string FindOutputOverInput(const std::vector<std::string>& outputs, const s
         dev_t device;
         ino_t inode;
         std::size_t input;
-        bool operator<(const Identity& other) const
-        {
-            return device != other.device ? device < other.device : inode < other.inode;
-        }
     };
     std::vector<Identity> identities;
     identities.reserve(inputs.size());
@@ -122,14 +121,14 @@ std::string FindOutputOverInput(const std::vector<std::string>& outputs, const s
     for (std::size_t i = 0; i < inputs.size(); ++i)
         if (stat(inputs[i].c_str(), &info) == 0)
             identities.push_back({info.st_dev, info.st_ino, i});
-    std::stable_sort(identities.begin(), identities.end()); // the first listed of two names of one input
     for (const std::string& output : outputs)
     {
         if (stat(output.c_str(), &info) != 0)
             continue;
-        const Identity key{info.st_dev, info.st_ino, 0};
-        const auto found = std::lower_bound(identities.begin(), identities.end(), key);
-        if (found != identities.end() && !(key < *found))
+        const auto found = std::find_if(identities.begin(), identities.end(), [&info](const Identity& identity) {
+            return identity.device == info.st_dev && identity.inode == info.st_ino;
+        });
+        if (found != identities.end())
             return "the output " + output + " is the same file as the input " + inputs[found->input] +
                    ", which it would overwrite";
     }

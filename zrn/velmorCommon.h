@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "Vector3D.h"
+#include "fatalExit.h"
 
 namespace NEWMAT
 {
@@ -60,14 +61,9 @@ std::ostream& operator<<(std::ostream& out, std::vector<T>& src)
 
 // ------------------------------------------------------------ fatal errors
 
-// Ends the process on a fatal error: writes the parts (in the stream's own
-// formatting) and a line end on `stream`, flushes it and exits with status 1.
-template <typename... Parts>
-[[noreturn]] void ExitWithMessage(std::ostream& stream, const Parts&... parts)
-{
-    (stream << ... << parts) << std::endl;
-    std::exit(1);
-}
+// ExitWithMessage(stream, parts...): the parts and a line end on stream, then
+// exit status 1.
+using Platform::ExitWithMessage;
 
 // A programming precondition, checked in every build: when it does not hold,
 // "Assertion failed: " and its text on the error stream, then status 1.
@@ -202,6 +198,9 @@ void OpenReadStrmBinary(std::fstream& strm, const char* fileName);
 void OpenReadStrmBinary(std::fstream& strm, const std::string& fileName);
 void OpenWriteStrmBinary(std::fstream& strm, const char* fileName);
 void OpenWriteStrmBinary(std::fstream& strm, const std::string& fileName);
+// Opens strm to truncate or create fileName; on failure "Can not create file :"
+// and the name on the error stream, and exit status 1.
+void OpenCreateOrExit(std::ofstream& strm, const std::string& fileName);
 
 // ------------------------------------------------------------- write checks
 // What a writer does after its last write. A failed output is taken away when

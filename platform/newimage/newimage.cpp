@@ -29,13 +29,15 @@ OutputType RequiredOutputType()
 {
     const char* value = std::getenv("FSLOUTPUTTYPE");
     if (value == nullptr)
-        Platform::ExitWithMessage("FSLOUTPUTTYPE is not set: it must be NIFTI, NIFTI_GZ, NIFTI_PAIR or NIFTI_PAIR_GZ");
+        Platform::ExitWithMessage(std::cerr,
+                                  "FSLOUTPUTTYPE is not set: it must be NIFTI, NIFTI_GZ, NIFTI_PAIR or NIFTI_PAIR_GZ");
     std::string type(value);
     if (type == "NIFTI") return OutputType::Nifti;
     if (type == "NIFTI_GZ") return OutputType::NiftiGz;
     if (type == "NIFTI_PAIR") return OutputType::NiftiPair;
     if (type == "NIFTI_PAIR_GZ") return OutputType::NiftiPairGz;
-    Platform::ExitWithMessage("FSLOUTPUTTYPE is \"", type, "\": it must be NIFTI, NIFTI_GZ, NIFTI_PAIR or NIFTI_PAIR_GZ");
+    Platform::ExitWithMessage(std::cerr, "FSLOUTPUTTYPE is \"", type,
+                              "\": it must be NIFTI, NIFTI_GZ, NIFTI_PAIR or NIFTI_PAIR_GZ");
 }
 
 struct QuietNiftiLibrary {
@@ -292,12 +294,13 @@ bool WriteAll(znzFile file, const void* data, std::size_t size)
 std::size_t CheckedVoxelCount(long long x, long long y, long long z, long long t)
 {
     if (x < 0 || y < 0 || z < 0 || t < 0)
-        Platform::ExitWithMessage("Invalid volume size ", x, " x ", y, " x ", z, " x ", t);
+        Platform::ExitWithMessage(std::cerr, "Invalid volume size ", x, " x ", y, " x ", z, " x ", t);
     unsigned long long product = 1;
     for (long long size : {x, y, z, t}) {
         if (size == 0) return 0;
         if (static_cast<unsigned long long>(size) > kMaxVoxels / product)
-            Platform::ExitWithMessage("Volume too large: ", x, " x ", y, " x ", z, " x ", t, " voxels");
+            Platform::ExitWithMessage(std::cerr, "Volume too large: ", x, " x ", y, " x ", z, " x ", t,
+                                      " voxels");
         product *= static_cast<unsigned long long>(size);
     }
     return static_cast<std::size_t>(product);
@@ -309,7 +312,7 @@ template <class T> int read_volume(volume<T>& target, const std::string& fileNam
     RawImage raw;
     std::string problem;
     if (!ReadRaw(fileName, true, raw, problem))
-        Platform::ExitWithMessage("Can not read volume file ", fileName, ": ", problem);
+        Platform::ExitWithMessage(std::cerr, "Can not read volume file ", fileName, ": ", problem);
     target.reinitialize(raw.nx, raw.ny, raw.nz);
     target.setdims(raw.dx, raw.dy, raw.dz);
     target.setDisplayMaximumMinimum(raw.calMax, raw.calMin);
@@ -323,7 +326,7 @@ template <class T> int read_volume4D(volume4D<T>& target, const std::string& fil
     RawImage raw;
     std::string problem;
     if (!ReadRaw(fileName, false, raw, problem))
-        Platform::ExitWithMessage("Can not read volume file ", fileName, ": ", problem);
+        Platform::ExitWithMessage(std::cerr, "Can not read volume file ", fileName, ": ", problem);
     target.reinitialize(raw.nx, raw.ny, raw.nz, raw.frames);
     target.setdims(raw.dx, raw.dy, raw.dz, raw.dt);
     ConvertVoxels(raw, target.raw());

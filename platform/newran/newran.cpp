@@ -30,7 +30,8 @@ void Random::Set(double seed)
 {
     if (!(seed > 0 && seed < 1))
     {
-        Platform::ExitWithMessage("NEWRAN::Random::Set: the seed ", seed, " does not lie strictly between 0 and 1");
+        Platform::ExitWithMessage(std::cerr, "NEWRAN::Random::Set: the seed ", seed,
+                                  " does not lie strictly between 0 and 1");
     }
     // Seeds that differ by 2^-53 or more start different sequences.
     generatorState = static_cast<std::uint64_t>(std::ldexp(seed, 53));

@@ -211,7 +211,7 @@ void ParseOptionsOrExit(OptionParser& parser, int argc, char** argv, int skip)
     }
     catch (const X_OptionError& error)
     {
-        Platform::ExitWithMessage(error.what());
+        Platform::ExitWithMessage(std::cerr, error.what());
     }
 }
 

@@ -462,7 +462,6 @@ TEST_F(ColoringTest, SizeFileThatCannotBeWrittenIsWarnedAboutAndRemoved)
         EXPECT_EQ(Color(0), Vector3D<float>(1, 0, 0));
         EXPECT_EQ(Color(6), Vector3D<float>(0, 1, 0));
     }
-    ASSERT_EQ(mkdir(Path("full").c_str(), 0755), 0);
     zrn_test::FullFileSystem full(Path("full"));
     if (!full.Mounted())
         GTEST_SKIP() << "no tmpfs can be mounted here (mounting needs root)";

@@ -385,6 +385,24 @@ TEST(TraceMapReferenceTest, TellingSampleDirections)
     EXPECT_TRUE(std::signbit(reference.polars[3].y));
 }
 
+// Features and trace points agree bit for bit.
+::testing::AssertionResult SameBits(const std::vector<float>& feature, const std::vector<float>& expected,
+                                    const std::vector<std::vector<Vector3D<float>>>& traced,
+                                    const std::vector<std::vector<Vector3D<float>>>& expectedTraced)
+{
+    if (feature.size() != expected.size())
+        return ::testing::AssertionFailure() << "feature sizes " << feature.size() << " and " << expected.size();
+    if (std::memcmp(feature.data(), expected.data(), feature.size() * sizeof(float)) != 0)
+        return ::testing::AssertionFailure() << "the features differ";
+    if (traced.size() != expectedTraced.size())
+        return ::testing::AssertionFailure() << "trace lists " << traced.size() << " and " << expectedTraced.size();
+    for (std::size_t i = 0; i < traced.size(); ++i)
+        if (traced[i].size() != expectedTraced[i].size() ||
+            std::memcmp(traced[i].data(), expectedTraced[i].data(), traced[i].size() * sizeof(Vector3D<float>)) != 0)
+            return ::testing::AssertionFailure() << "list " << i << " differs";
+    return ::testing::AssertionSuccess();
+}
+
 class TraceMapSequenceTest : public TempDirTest
 {
 };
@@ -475,17 +493,7 @@ TEST_F(TraceMapSequenceTest, RememberedTracesChangeNoBit)
         }
         const std::vector<float> feature = map.GetTraceMapFeatures();
         const std::vector<float> expected = reference.Compute(transcribed, bundle, seed);
-        ASSERT_EQ(feature.size(), expected.size());
-        ASSERT_EQ(std::memcmp(feature.data(), expected.data(), feature.size() * sizeof(float)), 0);
-
-        const auto& traced = map.GetTraceMapsPoints();
-        ASSERT_EQ(traced.size(), reference.tracePoints.size());
-        for (std::size_t i = 0; i < traced.size(); ++i) {
-            ASSERT_EQ(traced[i].size(), reference.tracePoints[i].size());
-            ASSERT_EQ(std::memcmp(traced[i].data(), reference.tracePoints[i].data(),
-                                  traced[i].size() * sizeof(Vector3D<float>)),
-                      0);
-        }
+        ASSERT_TRUE(SameBits(feature, expected, map.GetTraceMapsPoints(), reference.tracePoints));
 
         CTraceMap once;
         once.SetFiber(&fresh);
@@ -546,17 +554,7 @@ void ExpectSameAnswers(CTraceMap& map, CFibers& fibers, CTraceMap& other, CFiber
 {
     const std::vector<float>& feature = map.GetTraceMapFeatures();
     const std::vector<float>& expected = other.GetTraceMapFeatures();
-    ASSERT_EQ(feature.size(), expected.size());
-    EXPECT_EQ(std::memcmp(feature.data(), expected.data(), feature.size() * sizeof(float)), 0);
-    const auto& traced = map.GetTraceMapsPoints();
-    const auto& expectedTraced = other.GetTraceMapsPoints();
-    ASSERT_EQ(traced.size(), expectedTraced.size());
-    for (std::size_t i = 0; i < traced.size(); ++i) {
-        ASSERT_EQ(traced[i].size(), expectedTraced[i].size()) << "list " << i;
-        EXPECT_EQ(std::memcmp(traced[i].data(), expectedTraced[i].data(), traced[i].size() * sizeof(Vector3D<float>)),
-                  0)
-            << "list " << i;
-    }
+    EXPECT_TRUE(SameBits(feature, expected, map.GetTraceMapsPoints(), other.GetTraceMapsPoints()));
     ASSERT_EQ(fibers.GetNumFibers(), otherFibers.GetNumFibers());
     for (int f = 0; f < fibers.GetNumFibers(); ++f) EXPECT_EQ(fibers.GetFiber(f), otherFibers.GetFiber(f)) << f;
 }

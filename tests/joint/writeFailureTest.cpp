@@ -8,9 +8,6 @@
 // The death tests fork (the default style), so that a file system is mounted
 // once per test and not again in the child.
 
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <functional>
@@ -27,6 +24,7 @@
 #include "jointTestSupport.h"
 #include "support/files.h"
 #include "support/fullFileSystem.h"
+#include "support/programRun.h"
 #include "support/streams.h"
 #include "support/tempDir.h"
 #include "triSurface.h"
@@ -214,7 +212,6 @@ TEST_P(WriteFailureTest, EndsWithTheMessageAndLeavesNoHalfWrittenFile)
         sizeLimit = kSizeLimit;
         break;
     case Medium::FullFileSystem:
-        ASSERT_EQ(mkdir(Path("fs").c_str(), 0755), 0);
         full = std::make_unique<zrn_test::FullFileSystem>(
             Path("fs"), writer.appends ? std::vector<std::pair<std::string, std::string>>{{"out", kEarlierLog}}
                                        : std::vector<std::pair<std::string, std::string>>{});
@@ -225,13 +222,8 @@ TEST_P(WriteFailureTest, EndsWithTheMessageAndLeavesNoHalfWrittenFile)
     }
 
     const auto writeInChild = [&] {
-        if (sizeLimit >= 0)
-        {
-            // Writes past the limit then fail as on a full disk instead of ending the process.
-            signal(SIGXFSZ, SIG_IGN);
-            const rlimit limit = {static_cast<rlim_t>(sizeLimit), static_cast<rlim_t>(sizeLimit)};
-            setrlimit(RLIMIT_FSIZE, &limit);
-        }
+        if (sizeLimit >= 0 && !zrn_test::LimitFileSize(sizeLimit))
+            _exit(127);
         zrn_test::OnlyErrorStream();
         writer.write(inputs, out);
     };

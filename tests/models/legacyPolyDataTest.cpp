@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <sstream>
 
 #include <vtkBitArray.h>
@@ -360,6 +361,18 @@ TEST(CheckBinaryFile, CountsBytesAndChecksValues)
     }
 }
 
+// VTK's own reader on `path`, in a child: status 0 when it reads polydata
+// that `expected` accepts, 2 when not.
+ChildResult ReadByVtkInChild(const std::string& path, const std::function<bool(vtkPolyData*)>& expected)
+{
+    return RunInChild([&] {
+        vtkNew<vtkPolyDataReader> reader;
+        reader->SetFileName(path.c_str());
+        reader->Update();
+        std::exit(expected(reader->GetOutput()) ? 0 : 2);
+    });
+}
+
 // A file that ends with the header of an empty cell block (or that header and
 // a line end), for every cell keyword and layout. VTK reads the line end after
 // a classic-layout BINARY cell header even when no ids follow; in a file that
@@ -379,13 +392,6 @@ void PrintTo(const CellHeaderEnding& c, std::ostream* out)
 
 std::vector<CellHeaderEnding> CellHeaderEndings()
 {
-    const struct
-    {
-        const char* name;
-        const char* version;
-        bool binary;
-    } layouts[] = {{"Binary42", "4.2", true}, {"Ascii42", "4.2", false}, {"Binary51", "5.1", true},
-                   {"Ascii51", "5.1", false}};
     const char* keywords[] = {"VERTICES", "LINES", "POLYGONS", "TRIANGLE_STRIPS"};
     const struct
     {
@@ -401,10 +407,11 @@ std::vector<CellHeaderEnding> CellHeaderEndings()
                    {"CarriageReturnLineFeed", " 0 0\r\n"},
                    {"SizeOnNextLineLineFeed", " 0\n0\n"}};
     std::vector<CellHeaderEnding> cases;
-    for (const auto& layout : layouts)
+    for (const zrn_test::WriterLayout& layout : zrn_test::kWriterLayouts)
         for (const long long points : {3, 0})
         {
-            std::string header = std::string("# vtk DataFile Version ") + layout.version + "\ntitle\n" +
+            std::string header = std::string("# vtk DataFile Version ") + (layout.classic ? "4.2" : "5.1") +
+                                 "\ntitle\n" +
                                  (layout.binary ? "BINARY" : "ASCII") + "\nDATASET POLYDATA\nPOINTS " +
                                  std::to_string(points) + " float\n";
             if (points > 0)
@@ -413,7 +420,7 @@ std::vector<CellHeaderEnding> CellHeaderEndings()
                 for (const auto& ending : endings)
                 {
                     const std::string content = header + keyword + ending.text;
-                    const bool endsInHeader = layout.binary && layout.version[0] == '4' && content.back() != '\n';
+                    const bool endsInHeader = layout.binary && layout.classic && content.back() != '\n';
                     cases.push_back({std::string(layout.name) + (points ? "_" : "_NoPoints_") + keyword + "_" +
                                          ending.name,
                                      content, points,
@@ -436,12 +443,8 @@ TEST_P(CellHeaderAtEnd, CheckAgreesWithVtk)
     TempDir dir;
     const std::string path = dir.Path("f.vtk");
     WriteFile(path, c.content);
-    const ChildResult vtk = RunInChild([&] {
-        vtkNew<vtkPolyDataReader> reader;
-        reader->SetFileName(path.c_str());
-        reader->Update();
-        std::exit(reader->GetOutput()->GetNumberOfPoints() == c.points ? 0 : 2);
-    });
+    const ChildResult vtk =
+        ReadByVtkInChild(path, [&](vtkPolyData* read) { return read->GetNumberOfPoints() == c.points; });
     const bool vtkReads = vtk.exited && vtk.exitCode == 0;
     std::string problem;
     const bool good = ZRN::CheckLegacyPolyDataFile(path, problem);
@@ -494,12 +497,8 @@ TEST_P(VersionLayout, CheckAgreesWithVtk)
         TempDir dir;
         const std::string path = dir.Path("f.vtk");
         WriteFile(path, BinaryHeader(c.version) + points + (offsetsFile ? offsets : classic));
-        const ChildResult vtk = RunInChild([&] {
-            vtkNew<vtkPolyDataReader> reader;
-            reader->SetFileName(path.c_str());
-            reader->Update();
-            std::exit(reader->GetOutput()->GetNumberOfCells() == 1 ? 0 : 2);
-        });
+        const ChildResult vtk =
+            ReadByVtkInChild(path, [](vtkPolyData* read) { return read->GetNumberOfCells() == 1; });
         std::string problem;
         const bool good = ZRN::CheckLegacyPolyDataFile(path, problem);
         EXPECT_EQ(good, offsetsFile == c.offsetsLayout) << (offsetsFile ? "offsets" : "classic") << ": " << problem;

@@ -276,7 +276,6 @@ TEST_F(Ostrel3Run, AProfileThatCannotBeWrittenEndsTheRun)
     EXPECT_EQ(run.err, "Error while writing file :out.profile\n");
     EXPECT_FALSE(Exists("out.profile"));
 
-    ASSERT_EQ(mkdir(Path("full").c_str(), 0755), 0);
     const zrn_test::FullFileSystem full(Path("full"));
     if (!full.Mounted())
         GTEST_SKIP() << "no tmpfs can be mounted here (mounting needs root)";

@@ -427,7 +427,6 @@ TEST_F(OstrelRun, WritesLinkedToDevFullEndTheRun)
 
 TEST_F(OstrelRun, AFullFileSystemLeavesNoProfileNorBundle)
 {
-    ASSERT_EQ(mkdir(Path("full").c_str(), 0755), 0);
     const zrn_test::FullFileSystem full(Path("full"));
     if (!full.Mounted())
         GTEST_SKIP() << "no tmpfs can be mounted here (mounting needs root)";

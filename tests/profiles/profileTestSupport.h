@@ -121,7 +121,7 @@ public:
         {
             prepare();
             if (c.alias)
-                LinkFile(c.kind == LinkKind::Hard ? Path(c.target) : c.target, Path(c.alias), c.kind);
+                Link(c.target, c.alias, c.kind);
             const std::string input = c.alias ? c.target : std::string(c.profile).substr(2);
             const std::string before = Read(input);
             const std::set<std::string> bundlesBefore = BundleFiles();

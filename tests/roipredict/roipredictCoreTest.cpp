@@ -114,8 +114,8 @@ TEST_F(Builders, TwoModelsAverageTheCoordinatesAndShareTheFeature)
     ExpectFeature(features[2], std::vector<float>(144, 0.0f));
 }
 
-// Gives "-M" in this process, as the command line would (it cannot be
-// taken back: call it only inside a death test).
+// Gives "-M" in this process, as the command line would; called inside a
+// death test, it stays in the child and the other tests run without it.
 void SetGridOptionForTest(const std::string& header)
 {
     Utilities::OptionParser parser("test", "test");
@@ -128,8 +128,7 @@ void SetGridOptionForTest(const std::string& header)
 }
 
 // Refused inputs end the process with one line on the standard output; the
-// death tests send it to the error stream (StdoutToStderr) to match it. (The
-// library's VTK objects may run threads: death tests start a fresh process.)
+// death tests send it to the error stream (StdoutToStderr) to match it.
 TEST_F(Builders, RefuseInputsTheyCannotAverage)
 {
     auto model = Model();

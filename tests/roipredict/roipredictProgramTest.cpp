@@ -1,8 +1,6 @@
 // roipredict run as users run it, on the hand-made strip subject of
 // stripFixture.h, whose winners are worked out in the comments below.
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <regex>
 #include <sstream>
@@ -342,10 +340,8 @@ TEST_P(RoipredictOutputOverInput, IsRefusedAndTheInputKept)
 {
     const OutputOverInputCase& c = GetParam();
     const std::string result = dir + "/out" + c.ending;
-    // A symbolic link holds the name relative to its own directory.
     if (c.linkedInput)
-        zrn_test::LinkFile(c.kind == zrn_test::LinkKind::Hard ? dir + "/" + c.linkedInput : c.linkedInput, result,
-                           c.kind);
+        Link(c.linkedInput, std::string("out") + c.ending, c.kind);
     else
         WriteFile(result, ReadFile(dir + "/rois.mat"));
     const std::string before = ReadFile(result);
@@ -403,7 +399,6 @@ TEST_F(RoipredictRun, AResultLinkedToDevFullEndsTheRun)
 
 TEST_F(RoipredictRun, AFullFileSystemLeavesNoResult)
 {
-    ASSERT_EQ(mkdir((dir + "/full").c_str(), 0755), 0);
     const zrn_test::FullFileSystem full(dir + "/full");
     if (!full.Mounted())
         GTEST_SKIP() << "no tmpfs can be mounted here (mounting needs root)";

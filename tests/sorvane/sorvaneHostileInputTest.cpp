@@ -2,7 +2,6 @@
 // converter must end with one line and status 1, never hang, allocate what a
 // header claims or leave a partial output behind.
 
-#include <sys/stat.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -413,7 +412,6 @@ TEST_F(SorvaneHostileInputTest, AnOutputLinkedToDevFullStaysALink)
     EXPECT_EQ(zrn_test::LinkTarget(Path("out.nii")), "/dev/full");
     EXPECT_EQ(Entries(), (std::vector<std::string>{"data.raw", "in.mhd", "out.nii"}));
 
-    ASSERT_EQ(mkdir(Path("full").c_str(), 0755), 0);
     const zrn_test::FullFileSystem full(Path("full"));
     if (!full.Mounted())
         GTEST_SKIP() << "no tmpfs can be mounted here (mounting needs root)";
@@ -463,8 +461,8 @@ TEST_F(SorvaneHostileInputTest, AnOutputThatIsTheInputIsRefused)
     const std::vector<int16_t> voxels = Voxels();
     WriteShortHeader("in.mha", "NDims = 3\nDimSize = 16 16 4\n", Bytes(voxels));
     ASSERT_EQ(Run({"in.mha", "pair.hdr"}).status, 0);
-    zrn_test::LinkFile("in.mha", Path("soft.nii"), zrn_test::LinkKind::Symbolic);
-    zrn_test::LinkFile(Path("in.mha"), Path("hard.nrrd"), zrn_test::LinkKind::Hard);
+    Link("in.mha", "soft.nii", zrn_test::LinkKind::Symbolic);
+    Link("in.mha", "hard.nrrd", zrn_test::LinkKind::Hard);
     const std::string sameFile = " is the same file as the input ";
     const struct
     {

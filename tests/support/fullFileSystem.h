@@ -2,16 +2,18 @@
 #define ZRN_TESTS_SUPPORT_FULLFILESYSTEM_H
 
 // A small file system with no space left, for writes that must fail as on a
-// full disk: a tmpfs mounted on an empty directory, given the files a test
+// full disk: a tmpfs mounted on a directory it makes, given the files a test
 // needs there, then filled up by one more file. Mounting needs root; where it
 // fails, Mounted() is false and the test skips.
 
 #include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,11 +26,14 @@ namespace zrn_test
 class FullFileSystem
 {
   public:
-    // files: names in it and their contents.
-    explicit FullFileSystem(const std::string& emptyDir,
+    // newDir: made here, throwing std::runtime_error when it cannot be; files:
+    // names in it and their contents.
+    explicit FullFileSystem(const std::string& newDir,
                             const std::vector<std::pair<std::string, std::string>>& files = {})
-        : dir(emptyDir)
+        : dir(newDir)
     {
+        if (mkdir(dir.c_str(), 0755) != 0)
+            throw std::runtime_error("cannot create the directory " + dir);
         if (mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=256k") != 0)
             return;
         mounted = true;

@@ -34,6 +34,15 @@ struct RunLimits
     long fileSizeLimit = -1; // largest file the program may write (a full disk); -1: no limit
 };
 
+// In a forked child: writes past `bytes` then fail as on a full disk instead
+// of ending the process. False when the limit cannot be set.
+inline bool LimitFileSize(long bytes)
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit = {static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
+    return setrlimit(RLIMIT_FSIZE, &limit) == 0;
+}
+
 // In a forked child: replaces the process by `program` with `args`; status
 // 127 when it cannot be started.
 [[noreturn]] inline void ExecProgram(const std::string& program, const std::vector<std::string>& args)
@@ -61,15 +70,8 @@ inline ProgramRun RunProgram(const std::string& program, const std::vector<std::
         const int errFd = open(errName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (outFd < 0 || errFd < 0 || dup2(outFd, 1) < 0 || dup2(errFd, 2) < 0 || chdir(workDir.c_str()) != 0)
             _exit(127);
-        if (limits.fileSizeLimit >= 0)
-        {
-            // Writes past the limit then fail as on a full disk instead of ending the process.
-            std::signal(SIGXFSZ, SIG_IGN);
-            const rlimit limit = {static_cast<rlim_t>(limits.fileSizeLimit),
-                                  static_cast<rlim_t>(limits.fileSizeLimit)};
-            if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
-                _exit(127);
-        }
+        if (limits.fileSizeLimit >= 0 && !LimitFileSize(limits.fileSizeLimit))
+            _exit(127);
         ExecProgram(program, args);
     }
     ProgramRun run;

@@ -75,6 +75,12 @@ class TempDirTest : public ::testing::Test
         WriteFile(Path(name), content);
         return Path(name);
     }
+    // Makes `alias` in the directory a second name of its file `target`; a
+    // symbolic link holds the name relative to the directory.
+    void Link(const std::string& target, const std::string& alias, LinkKind kind) const
+    {
+        LinkFile(kind == LinkKind::Hard ? Path(target) : target, Path(alias), kind);
+    }
     static std::string Read(const std::string& path) { return ReadFile(path); }
     static bool Exists(const std::string& path) { return FileExists(path); }
 

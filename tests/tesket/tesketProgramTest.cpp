@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -368,7 +369,6 @@ TEST_F(TesketTest, AnOutputThatCannotTakeItsBytesIsNotLeftBehind)
     EXPECT_EQ(run.err, failed + "out.vtk\n");
     EXPECT_FALSE(FileExists(Path("out.vtk")));
 
-    ASSERT_EQ(mkdir(Path("full").c_str(), 0755), 0);
     const zrn_test::FullFileSystem full(Path("full"));
     if (!full.Mounted())
         GTEST_SKIP() << "no tmpfs can be mounted here (mounting needs root)";
@@ -391,21 +391,18 @@ TEST_F(TesketTest, AnOutputThatIsAnInputIsRefused)
     {
         std::string output;
         std::string input;
-        const char* linkKind; // "symbolic", "hard" or "" (the output names the input)
+        std::optional<zrn_test::LinkKind> link; // none: the output names the input
     } cases[] = {
-        {"./in.vtk", "in.vtk", ""},
-        {"out.vtk", "m.mat", "symbolic"},
-        {"out.vtk", "in.mhd", "hard"},
-        {"./ref.mhd", "ref.mhd", ""},
+        {"./in.vtk", "in.vtk", std::nullopt},
+        {"out.vtk", "m.mat", zrn_test::LinkKind::Symbolic},
+        {"out.vtk", "in.mhd", zrn_test::LinkKind::Hard},
+        {"./ref.mhd", "ref.mhd", std::nullopt},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.output + " over " + c.input);
-        const std::string linkKind = c.linkKind;
-        if (linkKind == "symbolic")
-            zrn_test::LinkFile(c.input, Path(c.output), zrn_test::LinkKind::Symbolic);
-        else if (linkKind == "hard")
-            zrn_test::LinkFile(Path(c.input), Path(c.output), zrn_test::LinkKind::Hard);
+        if (c.link)
+            Link(c.input, c.output, *c.link);
         const std::string before = ReadFile(Path(c.input));
         const ProgramRun run = Run({"in.vtk", "m.mat", "in.mhd", "ref.mhd", c.output});
         EXPECT_EQ(run.status, 1);
@@ -413,7 +410,7 @@ TEST_F(TesketTest, AnOutputThatIsAnInputIsRefused)
                                ", which it would overwrite\n");
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(ReadFile(Path(c.input)), before);
-        if (!linkKind.empty())
+        if (c.link)
             std::remove(Path(c.output).c_str());
     }
 

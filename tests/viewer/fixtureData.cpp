@@ -7,7 +7,6 @@
 #include <iostream>
 #include <set>
 #include <sstream>
-#include <sys/stat.h>
 
 #include <vtkPolyData.h>
 #include <vtkPolyDataWriter.h>
@@ -15,6 +14,7 @@
 #include <vtkSphereSource.h>
 
 #include "fibers.h"
+#include "support/files.h"
 
 namespace zrn_test
 {
@@ -172,20 +172,6 @@ void WriteText(const std::string& fileName, const std::string& text)
     out.close();
     if (!out)
         FixtureFailure("can not write " + fileName);
-}
-
-std::string ReadText(const std::string& fileName)
-{
-    std::ifstream in(fileName, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-bool FileExists(const std::string& fileName)
-{
-    struct stat info;
-    return stat(fileName.c_str(), &info) == 0;
 }
 
 } // namespace zrn_test

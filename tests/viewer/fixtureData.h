@@ -47,8 +47,6 @@ FixtureProfile WriteFixtureProfile(const std::string& dir, const std::string& na
                                    const FixtureShape& shape = FixtureShape());
 
 void WriteText(const std::string& fileName, const std::string& text);
-std::string ReadText(const std::string& fileName);
-bool FileExists(const std::string& fileName);
 
 } // namespace zrn_test
 

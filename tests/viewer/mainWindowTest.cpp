@@ -13,6 +13,7 @@
 
 #include "cviewerunit.h"
 #include "mainGui.h"
+#include "support/files.h"
 #include "valueChanger.h"
 #include "viewerFixtures.h"
 

@@ -6,6 +6,7 @@
 
 #include "cviewerunit.h"
 #include "mainGui.h"
+#include "support/files.h"
 #include "viewerFixtures.h"
 
 namespace zrn_test
@@ -30,7 +31,7 @@ protected:
         return line + "\n";
     }
     static std::string Shot(int roi) { return "_Screen_Shot_roi." + std::to_string(roi) + ".png"; }
-    static std::string Record() { return ReadText("_ROI_Recorded"); }
+    static std::string Record() { return ReadFile("_ROI_Recorded"); }
     static int RecordLines()
     {
         const std::string text = Record();
