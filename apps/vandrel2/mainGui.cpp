@@ -463,7 +463,15 @@ void CViewerMainWnd::RecordROIs()
 
 void CViewerMainWnd::TakeTheShootAtBackground()
 {
-    const bool ending = data->recordedTitles.size() > data->roiSids.size();
+    // More titles than ROIs: titles of an earlier profile are still known.
+    // The chain ends here, without a picture.
+    if (data->recordedTitles.size() > data->roiSids.size())
+    {
+        disconnect(this, &CViewerMainWnd::ScreenShootDone, this, &CViewerMainWnd::NextWindow);
+        disconnect(this, &CViewerMainWnd::NextROIDone, this, &CViewerMainWnd::RecordROIs);
+        data->recordedTitles.clear();
+        return;
+    }
 
     std::string roiName = u1->GetCurrentROIName();
     for (char& c : roiName)
@@ -475,14 +483,6 @@ void CViewerMainWnd::TakeTheShootAtBackground()
         std::cout << "shooting done: " << fileName << std::endl;
     else
         std::cerr << "shooting failed: " << fileName << std::endl;
-
-    if (ending)
-    {
-        disconnect(this, &CViewerMainWnd::ScreenShootDone, this, &CViewerMainWnd::NextWindow);
-        disconnect(this, &CViewerMainWnd::NextROIDone, this, &CViewerMainWnd::RecordROIs);
-        data->recordedTitles.clear();
-        return;
-    }
     emit ScreenShootDone();
 }
 

@@ -141,7 +141,7 @@ TEST_F(RecordShootTest, TwoQuickShootAllsStillRecordEveryROIOnce)
     EXPECT_EQ(Record(), Line(0) + Line(1) + Line(2));
 }
 
-TEST_F(RecordShootTest, EndingBranchTakesThePictureStopsAndForgetsTheTitles)
+TEST_F(RecordShootTest, EndingBranchTakesNoPictureStopsAndForgetsTheTitles)
 {
     Load("first.profile", 1, 2);
     PressKey(&window, Qt::Key_Enter, Qt::KeypadModifier);
@@ -153,11 +153,13 @@ TEST_F(RecordShootTest, EndingBranchTakesThePictureStopsAndForgetsTheTitles)
     // A one-ROI profile: a third recorded title is more than it has ROIs.
     fixture = MakeProfile("second.profile", 1, 1);
     LoadThroughDialog(window, watchdog, fixture.profilePath);
-    std::remove(Shot(0).c_str());
+    WriteText(Shot(0), "earlier picture");
+    testing::internal::CaptureStdout();
     window.ShootScreenAll();
     QTest::qWait(3300);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "no picture is taken";
     EXPECT_EQ(RecordLines(), 3);
-    EXPECT_TRUE(FileExists(Shot(0))) << "the ending record is photographed too";
+    EXPECT_EQ(ReadFile(Shot(0)), "earlier picture") << "the picture of the current ROI is not rewritten";
     QTest::qWait(1800);
     EXPECT_EQ(RecordLines(), 3) << "no step after the ending branch";
 
