@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <limits>
 
 #include <sys/stat.h>
@@ -21,12 +23,15 @@ namespace
 
 void OpenOrExit(std::fstream& strm, const char* fileName, std::ios_base::openmode mode)
 {
-    // A directory opens for reading on Linux and then reads as empty.
+    // An input must be a regular file: a FIFO blocks the open, a device such
+    // as /dev/zero never ends, a directory reads as empty. Outputs may be
+    // devices (/dev/null), never directories.
     struct stat info;
-    const bool isDirectory = stat(fileName, &info) == 0 && S_ISDIR(info.st_mode);
-    if (!isDirectory)
+    const bool found = stat(fileName, &info) == 0;
+    const bool refused = (mode & std::ios::in) ? !found || !S_ISREG(info.st_mode) : found && S_ISDIR(info.st_mode);
+    if (!refused)
         strm.open(fileName, mode);
-    if (isDirectory || strm.fail())
+    if (refused || strm.fail())
         ExitWithMessage(std::cerr, "Error while opening file :", fileName);
 }
 
@@ -72,6 +77,12 @@ void OpenWriteStrmBinary(std::fstream& strm, const std::string& fileName)
     OpenOrExit(strm, fileName.c_str(), std::ios::out | std::ios::trunc | std::ios::binary);
 }
 
+void CheckReadOrExit(const std::istream& strm, const std::string& fileName)
+{
+    if (strm.bad())
+        ExitWithMessage(std::cerr, "Error while reading file :", fileName);
+}
+
 void OpenCreateOrExit(std::ofstream& strm, const std::string& fileName)
 {
     strm.open(fileName, std::ios::out | std::ios::trunc);
@@ -107,32 +118,119 @@ long long RegularFileSize(const std::string& fileName)
     return static_cast<long long>(info.st_size);
 }
 
+namespace
+{
+
+// What tells two names of one run apart: device and inode for a file that
+// exists; for one still to be written, its absolute path with ".", "..",
+// repeated slashes and the links of its directory part resolved.
+struct FileIdentity
+{
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::string path;
+
+    bool operator==(const FileIdentity& other) const
+    {
+        if (exists != other.exists)
+            return false;
+        return exists ? device == other.device && inode == other.inode : path == other.path;
+    }
+};
+
+FileIdentity IdentityOf(const std::string& fileName)
+{
+    FileIdentity identity;
+    struct stat info;
+    if (stat(fileName.c_str(), &info) == 0)
+    {
+        identity.exists = true;
+        identity.device = info.st_dev;
+        identity.inode = info.st_ino;
+        return identity;
+    }
+    // A link to a file still to be written names that file.
+    std::error_code ignored;
+    std::filesystem::path path = std::filesystem::absolute(fileName, ignored);
+    for (int hops = 0; hops < 40 && std::filesystem::is_symlink(path, ignored); ++hops)
+        path = path.parent_path() / std::filesystem::read_symlink(path, ignored);
+    std::error_code error;
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error);
+    identity.path = (error ? path.lexically_normal() : resolved).string();
+    return identity;
+}
+
+} // namespace
+
 std::string FindOutputOverInput(const std::vector<std::string>& outputs, const std::vector<std::string>& inputs)
 {
-    struct Identity
-    {
-        dev_t device;
-        ino_t inode;
-        std::size_t input;
-    };
-    std::vector<Identity> identities;
+    std::vector<FileIdentity> identities;
     identities.reserve(inputs.size());
-    struct stat info;
-    for (std::size_t i = 0; i < inputs.size(); ++i)
-        if (stat(inputs[i].c_str(), &info) == 0)
-            identities.push_back({info.st_dev, info.st_ino, i});
+    for (const std::string& input : inputs)
+        identities.push_back(IdentityOf(input));
     for (const std::string& output : outputs)
     {
-        if (stat(output.c_str(), &info) != 0)
+        const FileIdentity outputIdentity = IdentityOf(output);
+        if (!outputIdentity.exists)
             continue;
-        const auto found = std::find_if(identities.begin(), identities.end(), [&info](const Identity& identity) {
-            return identity.device == info.st_dev && identity.inode == info.st_ino;
-        });
-        if (found != identities.end())
-            return "the output " + output + " is the same file as the input " + inputs[found->input] +
-                   ", which it would overwrite";
+        for (std::size_t i = 0; i < inputs.size(); ++i)
+            if (identities[i] == outputIdentity)
+                return "the output " + output + " is the same file as the input " + inputs[i] +
+                       ", which it would overwrite";
     }
     return "";
+}
+
+std::string FindOutputOverOutput(const std::vector<std::string>& outputs)
+{
+    std::vector<FileIdentity> identities;
+    identities.reserve(outputs.size());
+    for (std::size_t k = 0; k < outputs.size(); ++k)
+    {
+        identities.push_back(IdentityOf(outputs[k]));
+        for (std::size_t i = 0; i < k; ++i)
+            if (identities[i] == identities[k])
+                return "the output " + outputs[k] + " is the same file as the output " + outputs[i] +
+                       ", which it would overwrite";
+    }
+    return "";
+}
+
+bool ReplaceFileByWriting(const std::string& target, const std::function<void(std::ostream&)>& write)
+{
+    char* resolved = realpath(target.c_str(), nullptr);
+    if (resolved == nullptr)
+        return false;
+    const std::string file = resolved;
+    std::free(resolved);
+    struct stat info;
+    if (stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+
+    const std::size_t slash = file.rfind('/');
+    std::string pattern = file.substr(0, slash + 1) + "." + file.substr(slash + 1) + ".XXXXXX";
+    const int fd = mkstemp(&pattern[0]);
+    if (fd < 0)
+        return false;
+    const std::string temporary = pattern;
+    const bool modeKept = fchmod(fd, info.st_mode & 07777) == 0;
+    close(fd);
+
+    std::ofstream out;
+    if (modeKept)
+    {
+        out.open(temporary, std::ios::out | std::ios::trunc | std::ios::binary);
+        if (out)
+            write(out);
+        out.close();
+    }
+    if (!modeKept || out.fail() || std::rename(temporary.c_str(), file.c_str()) != 0)
+    {
+        std::remove(temporary.c_str());
+        return false;
+    }
+    return true;
 }
 
 // ---------------------------------------------------------- MetaImage headers
@@ -164,6 +262,7 @@ Vector3D<T> ReadHeaderKey(const char* fileName, const char* key)
             HeaderError(key, fileName, "needs three numbers after the key and '='");
         return values;
     }
+    CheckReadOrExit(strm, fileName);
     HeaderError(key, fileName, "is missing");
 }
 
@@ -251,7 +350,19 @@ void ReadMatrix(const std::string& fileName, std::vector<std::vector<T>>& mat)
         ReadVectorFromString(row, line);
         mat.push_back(row);
     }
+    CheckReadOrExit(strm, fileName);
     strm.close();
+}
+
+template <typename T>
+void WriteMatrix(std::ostream& out, const std::vector<std::vector<T>>& mat)
+{
+    for (const std::vector<T>& row : mat)
+    {
+        for (const T& v : row)
+            out << v << " ";
+        out << "\n";
+    }
 }
 
 template <typename T>
@@ -259,12 +370,7 @@ void SaveMatrix(const std::string& fileName, std::vector<std::vector<T>>& mat)
 {
     std::fstream strm;
     OpenWriteStrmAscii(strm, fileName);
-    for (const std::vector<T>& row : mat)
-    {
-        for (const T& v : row)
-            strm << v << " ";
-        strm << "\n";
-    }
+    WriteMatrix(strm, mat);
     CloseWriteStrmOrExit(strm, fileName);
 }
 
@@ -283,6 +389,11 @@ void ReadFloatMatrix(std::string fileName, std::vector<std::vector<float>>& mat)
 void SaveIntMatrix(std::string outFileName, std::vector<std::vector<int>>& mat)
 {
     SaveMatrix(outFileName, mat);
+}
+
+void WriteIntMatrix(std::ostream& out, const std::vector<std::vector<int>>& mat)
+{
+    WriteMatrix(out, mat);
 }
 
 void SaveFloatMatrix(std::string fileName, std::vector<std::vector<float>>& mat)
@@ -313,6 +424,7 @@ void ReadNameList(std::string fileName, std::vector<std::string>& allNames)
     std::string name;
     while (strm >> name)
         allNames.push_back(name);
+    CheckReadOrExit(strm, fileName);
     strm.close();
 }
 

@@ -322,7 +322,9 @@ void PrintTo(const OutputOverInputCase& c, std::ostream* os)
 }
 
 const OutputOverInputCase kOutputOverInputCases[] = {
-    {"ROIMatrixIsTheAllMat", ".allMat", "./out.allMat", nullptr, zrn_test::LinkKind::Hard, {"-r", "./out.allMat"}},
+    // The ".allMat" alone may update the "-r" matrix.
+    {"SpaceDisIsTheROIMatrix", ".spaceDis", "./out.spaceDis", nullptr, zrn_test::LinkKind::Hard,
+     {"-r", "./out.spaceDis"}},
     {"SpaceDisLinksToTheFeatureModel", ".spaceDis", "features.mdl", "features.mdl", zrn_test::LinkKind::Symbolic,
      {"-r", "rois.mat"}},
     {"FeatureDisIsTheSurface", ".featureDis", "surf.vtk", "surf.vtk", zrn_test::LinkKind::Hard, {"-r", "rois.mat"}},

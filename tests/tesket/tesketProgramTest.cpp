@@ -291,7 +291,7 @@ TEST_F(TesketTest, AMatrixThatIsNotFourByFourStopsBeforeAnythingElseIsRead)
         std::string err;  // one line: the reader's when it cannot read the file
     } cases[] = {
         {"missing.mat", nullptr, "Could not open matrix file missing.mat\n"},
-        {"dir.mat", nullptr, "Could not read matrix file dir.mat\n"},
+        {"dir.mat", nullptr, "Could not open matrix file dir.mat: not a regular file\n"},
         {"empty.mat", "", notFourByFour("empty.mat", "0 x 0")},
         {"blank.mat", "\n  \n\n", notFourByFour("blank.mat", "0 x 0")},
         {"rows3.mat", "1 0 0 0\n0 1 0 0\n0 0 1 0\n", notFourByFour("rows3.mat", "3 x 4")},
@@ -378,7 +378,7 @@ TEST_F(TesketTest, AnOutputThatCannotTakeItsBytesIsNotLeftBehind)
     EXPECT_EQ(full.Files(), std::vector<std::string>{});
 }
 
-// An output that is one of the four inputs, under another spelling or
+// An output that is the matrix or a header, under another spelling or
 // through a link, is refused before anything is read; the input stays as it
 // was. An existing output that is no input is replaced.
 TEST_F(TesketTest, AnOutputThatIsAnInputIsRefused)
@@ -393,7 +393,7 @@ TEST_F(TesketTest, AnOutputThatIsAnInputIsRefused)
         std::string input;
         std::optional<zrn_test::LinkKind> link; // none: the output names the input
     } cases[] = {
-        {"./in.vtk", "in.vtk", std::nullopt},
+        {"./m.mat", "m.mat", std::nullopt},
         {"out.vtk", "m.mat", zrn_test::LinkKind::Symbolic},
         {"out.vtk", "in.mhd", zrn_test::LinkKind::Hard},
         {"./ref.mhd", "ref.mhd", std::nullopt},
