@@ -100,9 +100,11 @@ public: // the cases of InputLimitsStopTheRun change the files through these
         SetUp();
     }
 
-    ProgramRun Ostrel3(const std::vector<std::string>& options = {})
+    ProgramRun Ostrel3(const std::vector<std::string>& options = {}) { return Ostrel3Named("out.profile", options); }
+
+    ProgramRun Ostrel3Named(const std::string& profile, const std::vector<std::string>& options)
     {
-        std::vector<std::string> args = {"surf.lists", "fiber.lists", "mat.lists", "out.profile"};
+        std::vector<std::string> args = {"surf.lists", "fiber.lists", "mat.lists", profile};
         args.insert(args.end(), options.begin(), options.end());
         return Run(kOstrel3, args);
     }
@@ -255,6 +257,46 @@ TEST_F(Ostrel3Run, OutputsOverInputsStopTheRun)
          LinkKind::Symbolic, {"-f", "-s"}, "./fiber.roi.sub.12.sid.12.vtk is the same file as the input fiber.lists"},
     };
     ExpectEachOutputOverInputStops(kOstrel3, {"surf.lists", "fiber.lists", "mat.lists"}, cases, [&] { Reset(); });
+}
+
+// The profile and a saved bundle that are one file stop the run before any
+// joint model is built.
+TEST_F(Ostrel3Run, AProfileNamedAsASavedBundleStopsTheRun)
+{
+    const ProgramRun run = Ostrel3Named("fiber.roi.sub.12.sid.12.vtk", {"-f", "-s"});
+    EXPECT_TRUE(StoppedWith(run, "the output ./fiber.roi.sub.12.sid.12.vtk is the same file as the output "
+                                 "fiber.roi.sub.12.sid.12.vtk, which it would overwrite, i'll quit"))
+        << run.out;
+    EXPECT_EQ(run.out.find("building joint model"), std::string::npos);
+    EXPECT_TRUE(BundleFiles().empty());
+}
+
+TEST_F(Ostrel3Run, InputsThatAreNotRegularFilesStopTheRun)
+{
+    const std::vector<NotRegularInput> cases = {
+        {"list of surface lists", {"fifo", "fiber.lists", "mat.lists", "out.profile"}, "fifo"},
+        {"list of surface lists of zeros", {"/dev/zero", "fiber.lists", "mat.lists", "out.profile"}, "/dev/zero"},
+        {"list of fibre lists", {"surf.lists", "fifo", "mat.lists", "out.profile"}, "fifo"},
+        {"list of matrices", {"surf.lists", "fiber.lists", "fifo", "out.profile"}, "fifo"},
+        {"list of matrices of zeros", {"surf.lists", "fiber.lists", "/dev/zero", "out.profile"}, "/dev/zero"},
+        {"listed matrix", {"surf.lists", "fiber.lists", "fifo.lists", "out.profile"}, "fifo"},
+        {"listed surface list", {"fifo.lists", "fiber.lists", "mat.lists", "out.profile"}, "fifo"},
+    };
+    Write("fifo.lists", "mat.0.allMat\nmat.1.allMat\nfifo\nmat.3.allMat\nmat.4.allMat\n");
+    ExpectEachNotRegularInputStops(kOstrel3, {cases.begin(), cases.end() - 1}, [] {});
+    Write("fifo.lists", "surf.0.list\nsurf.1.list\nsurf.2.list\nfifo\nsurf.4.list\n");
+    ExpectEachNotRegularInputStops(kOstrel3, {cases.back()}, [] {});
+}
+
+TEST_F(Ostrel3Run, AMatrixThatCannotBeReadStopsTheRun)
+{
+    // The first bytes of /proc/self/mem can never be read.
+    Write("mat.lists", "mat.0.allMat\nmat.1.allMat\n/proc/self/mem\nmat.3.allMat\nmat.4.allMat\n");
+    const ProgramRun run = Ostrel3();
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "Error while reading file :/proc/self/mem\n");
+    EXPECT_EQ(run.out.find("building joint model"), std::string::npos);
+    EXPECT_FALSE(Exists("out.profile"));
 }
 
 // A profile that cannot take its lines: on a link to /dev/full (which stays),
