@@ -305,6 +305,24 @@ void TransposeMatrix(std::vector<std::vector<T>>& mat, std::vector<std::vector<T
     matT.swap(result);
 }
 
+// True when padding every row shorter than row 0 to row 0's length would add
+// more zeros than the matrix holds values: what keeps a small file of one
+// long row and many short ones from asking for rows times columns of memory.
+template <typename T>
+bool PaddingExceedsValues(const std::vector<std::vector<T>>& mat)
+{
+    if (mat.empty())
+        return false;
+    const std::size_t width = mat[0].size();
+    std::size_t values = 0, zeros = 0;
+    for (const std::vector<T>& row : mat)
+        values += row.size();
+    for (const std::vector<T>& row : mat)
+        if (row.size() < width && (zeros += width - row.size()) > values)
+            return true;
+    return false;
+}
+
 // Text matrices: the readers APPEND one row per non-empty line; the writers
 // truncate and write every value followed by one blank, a line end per row.
 // Every reader of this section ends through CheckReadOrExit, every writer

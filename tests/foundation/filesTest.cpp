@@ -348,6 +348,17 @@ TEST(Transpose, ReplacesTheOutput)
     EXPECT_EQ(matT, (std::vector<std::vector<int>>{{1, 4}, {2, 5}, {3, 6}}));
 }
 
+TEST(Transpose, PaddingIsBoundedByTheValuesHeld)
+{
+    using Matrix = std::vector<std::vector<int>>;
+    EXPECT_FALSE(PaddingExceedsValues(Matrix{}));
+    EXPECT_FALSE(PaddingExceedsValues(Matrix{{1, 2}, {3}}));
+    EXPECT_FALSE(PaddingExceedsValues(Matrix{{1, 2, 3, 4}, {1}, {1}})); // 6 zeros, 6 values
+    EXPECT_TRUE(PaddingExceedsValues(Matrix{{1, 2, 3, 4, 5}, {1}, {1}}));
+    EXPECT_FALSE(PaddingExceedsValues(Matrix{{1}, {1, 2, 3}, {}})); // longer rows add no zeros
+    EXPECT_TRUE(PaddingExceedsValues(Matrix{{1}, {}, {}}));
+}
+
 TEST(Transpose, RaggedAndEmptyMatricesStayInside)
 {
     std::vector<std::vector<float>> ragged{{1, 2}, {3}, {4, 5, 6}};

@@ -278,6 +278,8 @@ TEST_F(OstrelRun, InputLimitsStopBeforeTheProfile)
     const Case cases[] = {
         {"fewer surfaces than fibres", "a.surf.vtk\n", abFibres, "1 2\n", {}, "surface list names 1"},
         {"transposed row longer than row 0", ab, abFibres, "1 2\n3 4 5\n", {"-T"}, "row 1 of the transposed"},
+        {"transposed short rows needing more zeros than values", ab, abFibres, "1 2 3 4 5\n1\n1\n", {"-T"},
+         "short rows of the transposed ROI matrix need more zeros"},
         {"row shorter than row 0", ab, abFibres, "1 2\n3\n", {}, "row 1 of the ROI matrix holds 1 values"},
         {"fewer surfaces than columns", ab, abFibres, "1 2 3\n", {}, "surface list names 2 subjects"},
         {"saved subject without model", "a.surf.vtk b.surf.vtk c.surf.vtk\n", abFibres, "1 2 3\n", {"-f"},

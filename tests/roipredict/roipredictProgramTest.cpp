@@ -451,6 +451,10 @@ const EarlyCheckCase kEarlyCheckCases[] = {
     {"EmptyROIMatrix", nullptr, nullptr, "\n", "the roi matrix rois.mat is empty\n"},
     {"LongerROIRow", nullptr, nullptr, "1 2\n3 4 5\n",
      "the roi matrix rois.mat: row 1 has 3 values, more than the 2 of its first row\n"},
+    // A small file must not ask for rows times columns of zeros.
+    {"MorePaddingThanValues", nullptr, nullptr, "1 2 3 4 5\n1\n1\n",
+     "the roi matrix rois.mat: its short rows need more zeros to reach the length of its first row than it holds "
+     "values\n"},
 };
 
 class RoipredictEarlyCheck : public RoipredictRun, public testing::WithParamInterface<EarlyCheckCase>
