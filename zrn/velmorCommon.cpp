@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <map>
+#include <tuple>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -118,38 +120,47 @@ long long RegularFileSize(const std::string& fileName)
     return static_cast<long long>(info.st_size);
 }
 
+std::string FindOutputOverInput(const std::vector<std::string>& outputs, const std::vector<std::string>& inputs)
+{
+    struct Identity
+    {
+        dev_t device;
+        ino_t inode;
+        std::size_t input;
+    };
+    std::vector<Identity> identities;
+    identities.reserve(inputs.size());
+    struct stat info;
+    for (std::size_t i = 0; i < inputs.size(); ++i)
+        if (stat(inputs[i].c_str(), &info) == 0)
+            identities.push_back({info.st_dev, info.st_ino, i});
+    for (const std::string& output : outputs)
+    {
+        if (stat(output.c_str(), &info) != 0)
+            continue;
+        const auto found = std::find_if(identities.begin(), identities.end(), [&info](const Identity& identity) {
+            return identity.device == info.st_dev && identity.inode == info.st_ino;
+        });
+        if (found != identities.end())
+            return "the output " + output + " is the same file as the input " + inputs[found->input] +
+                   ", which it would overwrite";
+    }
+    return "";
+}
+
 namespace
 {
 
-// What tells two names of one run apart: device and inode for a file that
-// exists; for one still to be written, its absolute path with ".", "..",
-// repeated slashes and the links of its directory part resolved.
-struct FileIdentity
-{
-    bool exists = false;
-    dev_t device = 0;
-    ino_t inode = 0;
-    std::string path;
-
-    bool operator==(const FileIdentity& other) const
-    {
-        if (exists != other.exists)
-            return false;
-        return exists ? device == other.device && inode == other.inode : path == other.path;
-    }
-};
+// What tells two outputs apart: device and inode for a file that exists; for
+// one still to be written, its absolute path with ".", "..", repeated slashes
+// and links resolved.
+using FileIdentity = std::tuple<bool, dev_t, ino_t, std::string>;
 
 FileIdentity IdentityOf(const std::string& fileName)
 {
-    FileIdentity identity;
     struct stat info;
     if (stat(fileName.c_str(), &info) == 0)
-    {
-        identity.exists = true;
-        identity.device = info.st_dev;
-        identity.inode = info.st_ino;
-        return identity;
-    }
+        return {true, info.st_dev, info.st_ino, ""};
     // A link to a file still to be written names that file.
     std::error_code ignored;
     std::filesystem::path path = std::filesystem::absolute(fileName, ignored);
@@ -157,42 +168,20 @@ FileIdentity IdentityOf(const std::string& fileName)
         path = path.parent_path() / std::filesystem::read_symlink(path, ignored);
     std::error_code error;
     const std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error);
-    identity.path = (error ? path.lexically_normal() : resolved).string();
-    return identity;
+    return {false, 0, 0, (error ? path.lexically_normal() : resolved).string()};
 }
 
 } // namespace
 
-std::string FindOutputOverInput(const std::vector<std::string>& outputs, const std::vector<std::string>& inputs)
-{
-    std::vector<FileIdentity> identities;
-    identities.reserve(inputs.size());
-    for (const std::string& input : inputs)
-        identities.push_back(IdentityOf(input));
-    for (const std::string& output : outputs)
-    {
-        const FileIdentity outputIdentity = IdentityOf(output);
-        if (!outputIdentity.exists)
-            continue;
-        for (std::size_t i = 0; i < inputs.size(); ++i)
-            if (identities[i] == outputIdentity)
-                return "the output " + output + " is the same file as the input " + inputs[i] +
-                       ", which it would overwrite";
-    }
-    return "";
-}
-
 std::string FindOutputOverOutput(const std::vector<std::string>& outputs)
 {
-    std::vector<FileIdentity> identities;
-    identities.reserve(outputs.size());
+    std::map<FileIdentity, std::size_t> seen;
     for (std::size_t k = 0; k < outputs.size(); ++k)
     {
-        identities.push_back(IdentityOf(outputs[k]));
-        for (std::size_t i = 0; i < k; ++i)
-            if (identities[i] == identities[k])
-                return "the output " + outputs[k] + " is the same file as the output " + outputs[i] +
-                       ", which it would overwrite";
+        const auto inserted = seen.emplace(IdentityOf(outputs[k]), k);
+        if (!inserted.second)
+            return "the output " + outputs[k] + " is the same file as the output " + outputs[inserted.first->second] +
+                   ", which it would overwrite";
     }
     return "";
 }
