@@ -156,7 +156,9 @@ namespace
 // and links resolved.
 using FileIdentity = std::tuple<bool, dev_t, ino_t, std::string>;
 
-FileIdentity IdentityOf(const std::string& fileName)
+// resolvedDirs keeps the directories already resolved: the outputs of a run
+// mostly share a few.
+FileIdentity IdentityOf(const std::string& fileName, std::map<std::string, std::string>& resolvedDirs)
 {
     struct stat info;
     if (stat(fileName.c_str(), &info) == 0)
@@ -166,19 +168,27 @@ FileIdentity IdentityOf(const std::string& fileName)
     std::filesystem::path path = std::filesystem::absolute(fileName, ignored);
     for (int hops = 0; hops < 40 && std::filesystem::is_symlink(path, ignored); ++hops)
         path = path.parent_path() / std::filesystem::read_symlink(path, ignored);
-    std::error_code error;
-    const std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error);
-    return {false, 0, 0, (error ? path.lexically_normal() : resolved).string()};
+    const std::string dir = path.parent_path().string();
+    auto found = resolvedDirs.find(dir);
+    if (found == resolvedDirs.end())
+    {
+        std::error_code error;
+        const std::filesystem::path resolved = std::filesystem::weakly_canonical(dir, error);
+        found = resolvedDirs.emplace(dir, (error ? std::filesystem::path(dir).lexically_normal() : resolved).string())
+                    .first;
+    }
+    return {false, 0, 0, (std::filesystem::path(found->second) / path.filename()).string()};
 }
 
 } // namespace
 
 std::string FindOutputOverOutput(const std::vector<std::string>& outputs)
 {
+    std::map<std::string, std::string> resolvedDirs;
     std::map<FileIdentity, std::size_t> seen;
     for (std::size_t k = 0; k < outputs.size(); ++k)
     {
-        const auto inserted = seen.emplace(IdentityOf(outputs[k]), k);
+        const auto inserted = seen.emplace(IdentityOf(outputs[k], resolvedDirs), k);
         if (!inserted.second)
             return "the output " + outputs[k] + " is the same file as the output " + outputs[inserted.first->second] +
                    ", which it would overwrite";

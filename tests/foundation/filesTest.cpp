@@ -168,7 +168,9 @@ TEST_F(Files, OutputsThatAreOneFileAreNamedTogether)
 {
     ASSERT_EQ(mkdir(Path("d").c_str(), 0755), 0);
     Write("d/old.txt", "old\n");
+    ASSERT_EQ(mkdir(Path("d/e").c_str(), 0755), 0);
     Link("d", "l", zrn_test::LinkKind::Symbolic);
+    Link("d/e", "deep", zrn_test::LinkKind::Symbolic);
     Link("d/old.txt", "hard.txt", zrn_test::LinkKind::Hard);
     Link("d/new.txt", "dangling", zrn_test::LinkKind::Symbolic);
     const std::string fresh = Path("d/new.txt"), old = Path("d/old.txt");
@@ -183,6 +185,8 @@ TEST_F(Files, OutputsThatAreOneFileAreNamedTogether)
         {"a dot dot", fresh, Path("d/../d/new.txt"), true},
         {"repeated slashes", fresh, dir + "//d///new.txt", true},
         {"a linked directory", fresh, Path("l/new.txt"), true},
+        {"a dot dot after a linked directory", fresh, Path("deep/../new.txt"), true},
+        {"a dot dot after a linked directory, read as text", Path("new.txt"), Path("deep/../new.txt"), false},
         {"a link to a file still to be written", fresh, Path("dangling"), true},
         {"a hard link", old, Path("hard.txt"), true},
         {"an existing file through a linked directory", old, Path("l/old.txt"), true},
