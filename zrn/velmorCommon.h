@@ -255,9 +255,9 @@ bool ReplaceFileByWriting(const std::string& target, const std::function<void(st
 
 // ---------------------------------------------------------- MetaImage headers
 // Each reads the first line containing its key: the key, "=", three numbers.
-// A failed read (CheckReadOrExit), a missing key, fewer than three numbers, a count below 1, more than 2^31
-// cells, or a spacing that is not finite and positive end the process with
-// one line on the error stream and status 1.
+// A failed read (CheckReadOrExit), a missing key, fewer than three numbers, a
+// count below 1, more than 2^31 cells, or a spacing that is not finite and
+// positive end the process with one line on the error stream and status 1.
 
 void GetOffsetFromMHD(const char* fileName, Vector3D<float>& offset);          // "Offset"
 void GetDimsFromMHD(const char* fileName, Vector3D<float>& dims);              // "ElementSpacing"

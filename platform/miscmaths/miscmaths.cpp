@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <newmat.h>
+
 #include <sys/stat.h>
 
 namespace MISCMATHS
