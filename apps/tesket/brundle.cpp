@@ -49,7 +49,7 @@ int main(int argc, char** argv)
     GetOffsetFromMHD(argv[4], offsetRef);
 
     vtkSmartPointer<vtkPolyData> outData = MovePolyData(surfData1, vtkMat, offsetIn, offsetRef);
-    if (!HasFinitePoints(outData))
+    if (!HasFiniteMovedValues(outData))
         ExitWithMessage(std::cerr, "The matrix file ", argv[2], " moves a point of ", argv[1],
                         " beyond single precision");
     if (!(updatesInput ? ReplaceWithBinaryPolyData(outData, argv[5]) : WriteBinaryPolyData(outData, argv[5])))

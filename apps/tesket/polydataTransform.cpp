@@ -5,6 +5,11 @@
 #include <limits>
 
 #include <vtkAlgorithm.h>
+#include <vtkCellData.h>
+#include <vtkDataArray.h>
+#include <vtkDoubleArray.h>
+#include <vtkFloatArray.h>
+#include <vtkPointData.h>
 #include <vtkDataWriter.h>
 #include <vtkNew.h>
 #include <vtkPoints.h>
@@ -45,6 +50,25 @@ bool FormatBinaryPolyData(vtkPolyData* polyData, vtkPolyDataWriter* writer)
     return writer->Write() == 1 && writer->GetErrorCode() == 0;
 }
 
+template <typename T>
+bool AllFinite(const T* values, vtkIdType count)
+{
+    for (vtkIdType k = 0; k < count; ++k)
+        if (!std::isfinite(values[k]))
+            return false;
+    return true;
+}
+
+// Integer arrays are finite whatever they hold.
+bool HasFiniteValues(vtkDataArray* values)
+{
+    if (vtkFloatArray* floats = vtkFloatArray::SafeDownCast(values))
+        return AllFinite(floats->GetPointer(0), floats->GetNumberOfValues());
+    if (vtkDoubleArray* doubles = vtkDoubleArray::SafeDownCast(values))
+        return AllFinite(doubles->GetPointer(0), doubles->GetNumberOfValues());
+    return true;
+}
+
 } // namespace
 
 bool HasSinglePrecisionEntries(vtkMatrix4x4* matrix)
@@ -59,17 +83,14 @@ bool HasSinglePrecisionEntries(vtkMatrix4x4* matrix)
     return true;
 }
 
-bool HasFinitePoints(vtkPolyData* polyData)
+bool HasFiniteMovedValues(vtkPolyData* polyData)
 {
-    vtkPoints* points = polyData->GetPoints();
-    const vtkIdType count = points == nullptr ? 0 : points->GetNumberOfPoints();
-    for (vtkIdType j = 0; j < count; ++j)
-    {
-        double p[3];
-        points->GetPoint(j, p);
-        if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2]))
+    vtkDataArray* moved[] = {polyData->GetPoints() == nullptr ? nullptr : polyData->GetPoints()->GetData(),
+                             polyData->GetPointData()->GetVectors(), polyData->GetPointData()->GetNormals(),
+                             polyData->GetCellData()->GetVectors(), polyData->GetCellData()->GetNormals()};
+    for (vtkDataArray* values : moved)
+        if (values != nullptr && !HasFiniteValues(values))
             return false;
-    }
     return true;
 }
 

@@ -26,9 +26,10 @@ vtkSmartPointer<vtkPolyData> MovePolyData(vtkPolyData* input, vtkMatrix4x4* matr
 // the precision of the points it moves.
 bool HasSinglePrecisionEntries(vtkMatrix4x4* matrix);
 
-// True when every point of polyData is finite (none moved beyond single
-// precision).
-bool HasFinitePoints(vtkPolyData* polyData);
+// True when every value the transform moves is finite (none beyond single
+// precision): the points, and the active vectors and normals of the point and
+// cell data.
+bool HasFiniteMovedValues(vtkPolyData* polyData);
 
 // Writes binary legacy polydata in the classic (version 4.2) layout that the
 // fibre reader reads. False when VTK reports a failure or the file cannot be

@@ -541,6 +541,18 @@ TEST_F(TesketTest, ValuesBeyondSinglePrecisionAreRefused)
         EXPECT_EQ(run.err, c.err);
         EXPECT_EQ(FileExists(Path("out.vtk")), c.err.empty());
     }
+
+    // Vectors move with the matrix too: points up to 12 stay finite under a
+    // scale of 1e37, a vector of 100 does not.
+    Write("vectors.vtk", ReadFile(Path("in.vtk")) + "VECTORS velocity float\n100 0 0\n1 0 0\n1 0 0\n1 0 0\n1 0 0\n");
+    Write("m.mat", "1e37 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n");
+    std::remove(Path("out.vtk").c_str());
+    const ProgramRun run = Run({"vectors.vtk", "m.mat", "in.mhd", "in.mhd", "out.vtk"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "The matrix file m.mat moves a point of vectors.vtk beyond single precision\n");
+    EXPECT_FALSE(FileExists(Path("out.vtk")));
+    const ProgramRun plain = Run({"in.vtk", "m.mat", "in.mhd", "in.mhd", "out.vtk"});
+    EXPECT_EQ(plain.status, 0) << plain.err;
 }
 
 // Inputs the tool reads itself that are FIFOs or devices are refused without
