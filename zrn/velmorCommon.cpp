@@ -6,7 +6,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <limits>
+#include <map>
+#include <tuple>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,12 +25,15 @@ namespace
 
 void OpenOrExit(std::fstream& strm, const char* fileName, std::ios_base::openmode mode)
 {
-    // A directory opens for reading on Linux and then reads as empty.
+    // An input must be a regular file: a FIFO blocks the open, a device such
+    // as /dev/zero never ends, a directory reads as empty. Outputs may be
+    // devices (/dev/null), never directories.
     struct stat info;
-    const bool isDirectory = stat(fileName, &info) == 0 && S_ISDIR(info.st_mode);
-    if (!isDirectory)
+    const bool found = stat(fileName, &info) == 0;
+    const bool refused = (mode & std::ios::in) ? !found || !S_ISREG(info.st_mode) : found && S_ISDIR(info.st_mode);
+    if (!refused)
         strm.open(fileName, mode);
-    if (isDirectory || strm.fail())
+    if (refused || strm.fail())
         ExitWithMessage(std::cerr, "Error while opening file :", fileName);
 }
 
@@ -70,6 +77,12 @@ void OpenWriteStrmBinary(std::fstream& strm, const char* fileName)
 void OpenWriteStrmBinary(std::fstream& strm, const std::string& fileName)
 {
     OpenOrExit(strm, fileName.c_str(), std::ios::out | std::ios::trunc | std::ios::binary);
+}
+
+void CheckReadOrExit(const std::istream& strm, const std::string& fileName)
+{
+    if (strm.bad())
+        ExitWithMessage(std::cerr, "Error while reading file :", fileName);
 }
 
 void OpenCreateOrExit(std::ofstream& strm, const std::string& fileName)
@@ -135,6 +148,90 @@ std::string FindOutputOverInput(const std::vector<std::string>& outputs, const s
     return "";
 }
 
+namespace
+{
+
+// What tells two outputs apart: device and inode for a file that exists; for
+// one still to be written, its absolute path with ".", "..", repeated slashes
+// and links resolved.
+using FileIdentity = std::tuple<bool, dev_t, ino_t, std::string>;
+
+// resolvedDirs keeps the directories already resolved: the outputs of a run
+// mostly share a few.
+FileIdentity IdentityOf(const std::string& fileName, std::map<std::string, std::string>& resolvedDirs)
+{
+    struct stat info;
+    if (stat(fileName.c_str(), &info) == 0)
+        return {true, info.st_dev, info.st_ino, ""};
+    // A link to a file still to be written names that file.
+    std::error_code ignored;
+    std::filesystem::path path = std::filesystem::absolute(fileName, ignored);
+    for (int hops = 0; hops < 40 && std::filesystem::is_symlink(path, ignored); ++hops)
+        path = path.parent_path() / std::filesystem::read_symlink(path, ignored);
+    const std::string dir = path.parent_path().string();
+    auto found = resolvedDirs.find(dir);
+    if (found == resolvedDirs.end())
+    {
+        std::error_code error;
+        const std::filesystem::path resolved = std::filesystem::weakly_canonical(dir, error);
+        found = resolvedDirs.emplace(dir, (error ? std::filesystem::path(dir).lexically_normal() : resolved).string())
+                    .first;
+    }
+    return {false, 0, 0, (std::filesystem::path(found->second) / path.filename()).string()};
+}
+
+} // namespace
+
+std::string FindOutputOverOutput(const std::vector<std::string>& outputs)
+{
+    std::map<std::string, std::string> resolvedDirs;
+    std::map<FileIdentity, std::size_t> seen;
+    for (std::size_t k = 0; k < outputs.size(); ++k)
+    {
+        const auto inserted = seen.emplace(IdentityOf(outputs[k], resolvedDirs), k);
+        if (!inserted.second)
+            return "the output " + outputs[k] + " is the same file as the output " + outputs[inserted.first->second] +
+                   ", which it would overwrite";
+    }
+    return "";
+}
+
+bool ReplaceFileByWriting(const std::string& target, const std::function<void(std::ostream&)>& write)
+{
+    char* resolved = realpath(target.c_str(), nullptr);
+    if (resolved == nullptr)
+        return false;
+    const std::string file = resolved;
+    std::free(resolved);
+    struct stat info;
+    if (stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+
+    const std::size_t slash = file.rfind('/');
+    std::string pattern = file.substr(0, slash + 1) + "." + file.substr(slash + 1) + ".XXXXXX";
+    const int fd = mkstemp(&pattern[0]);
+    if (fd < 0)
+        return false;
+    const std::string temporary = pattern;
+    const bool modeKept = fchmod(fd, info.st_mode & 07777) == 0;
+    close(fd);
+
+    std::ofstream out;
+    if (modeKept)
+    {
+        out.open(temporary, std::ios::out | std::ios::trunc | std::ios::binary);
+        if (out)
+            write(out);
+        out.close();
+    }
+    if (!modeKept || out.fail() || std::rename(temporary.c_str(), file.c_str()) != 0)
+    {
+        std::remove(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
 // ---------------------------------------------------------- MetaImage headers
 
 namespace
@@ -164,6 +261,7 @@ Vector3D<T> ReadHeaderKey(const char* fileName, const char* key)
             HeaderError(key, fileName, "needs three numbers after the key and '='");
         return values;
     }
+    CheckReadOrExit(strm, fileName);
     HeaderError(key, fileName, "is missing");
 }
 
@@ -251,7 +349,19 @@ void ReadMatrix(const std::string& fileName, std::vector<std::vector<T>>& mat)
         ReadVectorFromString(row, line);
         mat.push_back(row);
     }
+    CheckReadOrExit(strm, fileName);
     strm.close();
+}
+
+template <typename T>
+void WriteMatrix(std::ostream& out, const std::vector<std::vector<T>>& mat)
+{
+    for (const std::vector<T>& row : mat)
+    {
+        for (const T& v : row)
+            out << v << " ";
+        out << "\n";
+    }
 }
 
 template <typename T>
@@ -259,12 +369,7 @@ void SaveMatrix(const std::string& fileName, std::vector<std::vector<T>>& mat)
 {
     std::fstream strm;
     OpenWriteStrmAscii(strm, fileName);
-    for (const std::vector<T>& row : mat)
-    {
-        for (const T& v : row)
-            strm << v << " ";
-        strm << "\n";
-    }
+    WriteMatrix(strm, mat);
     CloseWriteStrmOrExit(strm, fileName);
 }
 
@@ -283,6 +388,11 @@ void ReadFloatMatrix(std::string fileName, std::vector<std::vector<float>>& mat)
 void SaveIntMatrix(std::string outFileName, std::vector<std::vector<int>>& mat)
 {
     SaveMatrix(outFileName, mat);
+}
+
+void WriteIntMatrix(std::ostream& out, const std::vector<std::vector<int>>& mat)
+{
+    WriteMatrix(out, mat);
 }
 
 void SaveFloatMatrix(std::string fileName, std::vector<std::vector<float>>& mat)
@@ -313,6 +423,7 @@ void ReadNameList(std::string fileName, std::vector<std::string>& allNames)
     std::string name;
     while (strm >> name)
         allNames.push_back(name);
+    CheckReadOrExit(strm, fileName);
     strm.close();
 }
 

@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -188,7 +189,9 @@ void findMinValueAndIndex(const std::vector<T>& vec, T& value, int& index)
 
 // ------------------------------------------------------------ stream openers
 // On failure each writes "Error while opening file :" and the name on the
-// error stream and ends the process with status 1. A directory is a failure.
+// error stream and ends the process with status 1. The readers open regular
+// files only (a FIFO, a device or a directory is a failure, and nothing is
+// opened); the writers take devices too, never a directory.
 
 void OpenReadStrmAscii(std::fstream& strm, const char* fileName);
 void OpenReadStrmAscii(std::fstream& strm, const std::string& fileName);
@@ -198,6 +201,11 @@ void OpenReadStrmBinary(std::fstream& strm, const char* fileName);
 void OpenReadStrmBinary(std::fstream& strm, const std::string& fileName);
 void OpenWriteStrmBinary(std::fstream& strm, const char* fileName);
 void OpenWriteStrmBinary(std::fstream& strm, const std::string& fileName);
+// After a reading loop: a stream that failed for another cause than the end
+// of the file (a read error, a line too long for memory) writes "Error while
+// reading file :" and the name on the error stream and ends the process with
+// status 1.
+void CheckReadOrExit(const std::istream& strm, const std::string& fileName);
 // Opens strm to truncate or create fileName; on failure "Can not create file :"
 // and the name on the error stream, and exit status 1.
 void OpenCreateOrExit(std::ofstream& strm, const std::string& fileName);
@@ -231,12 +239,25 @@ void CloseWriteStrmOrExit(FileStream& strm, const std::string& fileName, long lo
 // device and inode agree, so links and other spellings of a path count; an
 // output that does not exist yet is none of the inputs.
 std::string FindOutputOverInput(const std::vector<std::string>& outputs, const std::vector<std::string>& inputs);
+// Empty when the outputs of a run name different files; otherwise one line
+// naming the first output that repeats an earlier one, and that one. Existing
+// files compare as above; names of files still to be written compare as
+// absolute paths with ".", "..", repeated slashes and the links of their
+// directories resolved.
+std::string FindOutputOverOutput(const std::vector<std::string>& outputs);
+
+// An in-place update of the regular file `target` (through a link, the file
+// the link names): `write` fills a new file in the target's directory, which
+// gets the target's permission bits and is renamed over the target only when
+// the write and the close succeeded. False, with the target as it was and no
+// new file left, when any step fails; the caller reports it.
+bool ReplaceFileByWriting(const std::string& target, const std::function<void(std::ostream&)>& write);
 
 // ---------------------------------------------------------- MetaImage headers
 // Each reads the first line containing its key: the key, "=", three numbers.
-// A missing key, fewer than three numbers, a count below 1, more than 2^31
-// cells, or a spacing that is not finite and positive end the process with
-// one line on the error stream and status 1.
+// A failed read (CheckReadOrExit), a missing key, fewer than three numbers, a
+// count below 1, more than 2^31 cells, or a spacing that is not finite and
+// positive end the process with one line on the error stream and status 1.
 
 void GetOffsetFromMHD(const char* fileName, Vector3D<float>& offset);          // "Offset"
 void GetDimsFromMHD(const char* fileName, Vector3D<float>& dims);              // "ElementSpacing"
@@ -284,12 +305,33 @@ void TransposeMatrix(std::vector<std::vector<T>>& mat, std::vector<std::vector<T
     matT.swap(result);
 }
 
+// True when padding every row shorter than row 0 to row 0's length would add
+// more zeros than the matrix holds values: what keeps a small file of one
+// long row and many short ones from asking for rows times columns of memory.
+template <typename T>
+bool PaddingExceedsValues(const std::vector<std::vector<T>>& mat)
+{
+    if (mat.empty())
+        return false;
+    const std::size_t width = mat[0].size();
+    std::size_t values = 0, zeros = 0;
+    for (const std::vector<T>& row : mat)
+        values += row.size();
+    for (const std::vector<T>& row : mat)
+        if (row.size() < width && (zeros += width - row.size()) > values)
+            return true;
+    return false;
+}
+
 // Text matrices: the readers APPEND one row per non-empty line; the writers
 // truncate and write every value followed by one blank, a line end per row.
-// Every writer of this section ends through CloseWriteStrmOrExit.
+// Every reader of this section ends through CheckReadOrExit, every writer
+// through CloseWriteStrmOrExit.
 void ReadIntMatrix(std::string fileName, std::vector<std::vector<int>>& mat);
 void ReadFloatMatrix(std::string fileName, std::vector<std::vector<float>>& mat);
 void SaveIntMatrix(std::string outFileName, std::vector<std::vector<int>>& mat);
+// The lines SaveIntMatrix writes, on out.
+void WriteIntMatrix(std::ostream& out, const std::vector<std::vector<int>>& mat);
 void SaveFloatMatrix(std::string fileName, std::vector<std::vector<float>>& mat);
 void TransposeIntMatrix(std::string infile, std::string outFile);
 void TransposeFloatMatrix(std::string infile, std::string outFile);

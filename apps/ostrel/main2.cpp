@@ -33,9 +33,7 @@ int main(int argc, char** argv)
         ExitWithMessage(std::cout, "the surface list names ", surfNames.size(), " subjects, fewer than the ",
                         fiberNames.size(), " of the fibre list, i'll quit");
 
-    std::vector<CJointModel*> jointModels;
-    BuildJointModels(surfNames, fiberNames, grid, jointModels);
-
+    // Everything the output names need is read before the first joint model is built.
     std::vector<std::vector<int>> roiIdx;
     ReadIntMatrix(argv[3], roiIdx);
     CheckROIMatrixNotEmpty(roiIdx);
@@ -45,11 +43,14 @@ int main(int argc, char** argv)
             if (roiIdx[s].size() > roiIdx[0].size())
                 ExitWithMessage(std::cout, "row ", s, " of the transposed ROI matrix holds ", roiIdx[s].size(),
                                 " values, more than the ", roiIdx[0].size(), " of row 0, i'll quit");
+        if (PaddingExceedsValues(roiIdx))
+            ExitWithMessage(std::cout, "the short rows of the transposed ROI matrix need more zeros to reach the "
+                                       "length of row 0 than it holds values, i'll quit");
         std::vector<std::vector<int>> bySubject;
         bySubject.swap(roiIdx);
         TransposeMatrix(bySubject, roiIdx);
     }
-    PrintROIMatrixCounts(roiIdx);
+    CheckROIMatrixRows(roiIdx, surfNames);
 
     const int subNum = static_cast<int>(roiIdx[0].size());
     const bool onlyOneSubject = generateFiber4PredictedSubOpt.set();
@@ -60,13 +61,17 @@ int main(int argc, char** argv)
         columns.saved.push_back(saveFibersOpt.set() &&
                                 (!onlyOneSubject || s == generateFiber4PredictedSubOpt.value()));
     }
-    CheckProfileInputs(roiIdx, surfNames, columns, jointModels);
     std::vector<std::string> inputs(argv + 1, argv + 4);
     inputs.insert(inputs.end(), surfNames.begin(), surfNames.begin() + fiberNames.size());
     inputs.insert(inputs.end(), fiberNames.begin(), fiberNames.end());
     if (useGridCubes)
         inputs.push_back(hvernFiberOpt.value());
     CheckProfileOutputsSpareInputs(argv[4], roiIdx, columns, inputs);
+
+    std::vector<CJointModel*> jointModels;
+    BuildJointModels(surfNames, fiberNames, grid, jointModels);
+    PrintROIMatrixCounts(roiIdx);
+    CheckProfileInputs(roiIdx, columns, jointModels);
     WriteProfile(argv[4], roiIdx, surfNames, columns, jointModels, useGridCubes);
 
     DeleteJointModels(jointModels);

@@ -50,8 +50,7 @@ void PrintROIMatrixCounts(const std::vector<std::vector<int>>& roiIdx)
     std::cout << "subject number :" << roiIdx[0].size() << std::endl;
 }
 
-void CheckProfileInputs(const std::vector<std::vector<int>>& roiIdx, const std::vector<std::string>& surfNames,
-                        const ProfileColumns& columns, const std::vector<CJointModel*>& jointModels)
+void CheckROIMatrixRows(const std::vector<std::vector<int>>& roiIdx, const std::vector<std::string>& surfNames)
 {
     const std::size_t subNum = roiIdx[0].size();
     for (std::size_t k = 0; k < roiIdx.size(); ++k)
@@ -61,7 +60,12 @@ void CheckProfileInputs(const std::vector<std::vector<int>>& roiIdx, const std::
     if (surfNames.size() < subNum)
         ExitWithMessage(std::cout, "the surface list names ", surfNames.size(), " subjects, but the ROI matrix has ",
                         subNum, ", i'll quit");
-    for (std::size_t s = 0; s < subNum; ++s)
+}
+
+void CheckProfileInputs(const std::vector<std::vector<int>>& roiIdx, const ProfileColumns& columns,
+                        const std::vector<CJointModel*>& jointModels)
+{
+    for (std::size_t s = 0; s < columns.saved.size(); ++s)
     {
         if (!columns.saved[s])
             continue;
@@ -82,14 +86,17 @@ void CheckProfileInputs(const std::vector<std::vector<int>>& roiIdx, const std::
 void CheckProfileOutputsSpareInputs(const std::string& profileName, const std::vector<std::vector<int>>& roiIdx,
                                     const ProfileColumns& columns, const std::vector<std::string>& inputs)
 {
-    std::set<std::string> outputs = {profileName};
+    // One name per file: two ROIs on one vertex share their bundle file.
+    std::set<std::string> bundles;
     for (const std::vector<int>& row : roiIdx)
         for (std::size_t s = 0; s < columns.saved.size(); ++s)
             if (columns.saved[s])
-                outputs.insert(BundleFileName(columns.prefixes[s], static_cast<int>(s), row[s]));
-    const std::string clash = FindOutputOverInput({outputs.begin(), outputs.end()}, inputs);
-    if (!clash.empty())
-        ExitWithMessage(std::cout, clash, ", i'll quit");
+                bundles.insert(BundleFileName(columns.prefixes[s], static_cast<int>(s), row[s]));
+    std::vector<std::string> outputs = {profileName};
+    outputs.insert(outputs.end(), bundles.begin(), bundles.end());
+    for (const std::string& clash : {FindOutputOverOutput(outputs), FindOutputOverInput(outputs, inputs)})
+        if (!clash.empty())
+            ExitWithMessage(std::cout, clash, ", i'll quit");
 }
 
 std::string BundleFileName(const std::string& prefix, int subject, int vertex)

@@ -40,16 +40,21 @@ struct ProfileColumns
     std::vector<bool> saved;
 };
 
-// The limits the profile relies on, checked before it is opened: every row
-// holds a value for every subject (the length of row 0), the surface list
-// names every subject, every subject whose bundles are saved has a joint
-// model, and each of its ROI values is a vertex of that model's surface.
-void CheckProfileInputs(const std::vector<std::vector<int>>& roiIdx, const std::vector<std::string>& surfNames,
-                        const ProfileColumns& columns, const std::vector<ZRN::CJointModel*>& jointModels);
+// The limits the bundle-file names rely on, checked before any joint model
+// is built: every row holds a value for every subject (the length of row 0)
+// and the surface list names every subject.
+void CheckROIMatrixRows(const std::vector<std::vector<int>>& roiIdx, const std::vector<std::string>& surfNames);
 
-// Stops the run when the profile, or one of the bundle files that will be
-// saved, is the same file as one of the inputs (list files, the files they
-// name, matrices, the "-M" header).
+// The limits the saved bundles rely on, checked before the profile is opened:
+// every subject whose bundles are saved has a joint model, and each of its
+// ROI values is a vertex of that model's surface.
+void CheckProfileInputs(const std::vector<std::vector<int>>& roiIdx, const ProfileColumns& columns,
+                        const std::vector<ZRN::CJointModel*>& jointModels);
+
+// Stops the run when the profile and a bundle file that will be saved are one
+// file, or one of them is the same file as one of the inputs (list files, the
+// files they name, matrices, the "-M" header). The matrix must have passed
+// CheckROIMatrixRows.
 void CheckProfileOutputsSpareInputs(const std::string& profileName, const std::vector<std::vector<int>>& roiIdx,
                                     const ProfileColumns& columns, const std::vector<std::string>& inputs);
 

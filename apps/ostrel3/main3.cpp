@@ -41,9 +41,7 @@ int main(int argc, char** argv)
         ExitWithMessage(std::cout, "the merged surface list names ", surfNames.size(),
                         " subjects, but the merged fibre list ", fiberNames.size(), ", i'll quit");
 
-    std::vector<CJointModel*> jointModels;
-    BuildJointModels(surfNames, fiberNames, grid, jointModels);
-
+    // Everything the output names need is read before the first joint model is built.
     std::vector<std::string> allMatList;
     ReadNameList(argv[3], allMatList);
     CheckFiveResults(argv[3], allMatList);
@@ -51,9 +49,9 @@ int main(int argc, char** argv)
     // The merged lists hold the first lists whole and one name of each other list.
     const std::size_t firstListLength = surfNames.size() - (kMergedResults - 1);
     MergeROIMatrices(allMatList, firstListLength, roiIdx);
-
     CheckROIMatrixNotEmpty(roiIdx);
-    PrintROIMatrixCounts(roiIdx);
+    CheckROIMatrixRows(roiIdx, surfNames);
+
     const int subNum = static_cast<int>(roiIdx[0].size());
     ProfileColumns columns;
     for (int s = 0; s < subNum; ++s)
@@ -62,13 +60,17 @@ int main(int argc, char** argv)
         columns.prefixes.push_back(predicted ? prefixPredictOpt.value() : prefixMdlOpt.value());
         columns.saved.push_back(saveFibersOpt.set() && (!generateFiber4PredictedSubOpt.set() || predicted));
     }
-    CheckProfileInputs(roiIdx, surfNames, columns, jointModels);
     std::vector<std::string> inputs(argv + 1, argv + 4);
     for (const std::vector<std::string>* names : {&allSurfList, &allFiberList, &allMatList, &surfNames, &fiberNames})
         inputs.insert(inputs.end(), names->begin(), names->end());
     if (useGridCubes)
         inputs.push_back(hvernFiberOpt.value());
     CheckProfileOutputsSpareInputs(argv[4], roiIdx, columns, inputs);
+
+    std::vector<CJointModel*> jointModels;
+    BuildJointModels(surfNames, fiberNames, grid, jointModels);
+    PrintROIMatrixCounts(roiIdx);
+    CheckProfileInputs(roiIdx, columns, jointModels);
     WriteProfile(argv[4], roiIdx, surfNames, columns, jointModels, useGridCubes);
 
     DeleteJointModels(jointModels);

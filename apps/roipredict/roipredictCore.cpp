@@ -64,6 +64,9 @@ void ReadROIMatrix(const std::string& fileName, std::vector<std::vector<int>>& r
         if (roiMatrix[k].size() > roiMatrix[0].size())
             ExitWithMessage(std::cout, "the roi matrix ", fileName, ": row ", k, " has ", roiMatrix[k].size(),
                             " values, more than the ", roiMatrix[0].size(), " of its first row");
+    if (PaddingExceedsValues(roiMatrix))
+        ExitWithMessage(std::cout, "the roi matrix ", fileName,
+                        ": its short rows need more zeros to reach the length of its first row than it holds values");
 }
 
 void PredictLandmarks(CJointModel& model, CTraceMap& traceMap, const std::vector<std::vector<float>>& features,
@@ -122,19 +125,28 @@ void ExtendROIMatrix(const std::vector<std::vector<int>>& roiMatrix, const std::
     }
 }
 
-void CheckResultsSpareInputs(const std::string& prefix, const std::vector<std::string>& inputs)
+void CheckResultsSpareInputs(const std::string& prefix, const std::vector<std::string>& inputs,
+                             const std::string& roiMatrixFile)
 {
-    const std::string clash =
-        FindOutputOverInput({prefix + ".allMat", prefix + ".spaceDis", prefix + ".featureDis"}, inputs);
-    if (!clash.empty())
-        ExitWithMessage(std::cout, clash);
+    const std::string allMat = prefix + ".allMat";
+    const std::vector<std::string> distances = {prefix + ".spaceDis", prefix + ".featureDis"};
+    std::vector<std::string> everyInput = inputs;
+    everyInput.push_back(roiMatrixFile);
+    for (const std::string& clash : {FindOutputOverOutput({allMat, distances[0], distances[1]}),
+                                     FindOutputOverInput({allMat}, inputs), FindOutputOverInput(distances, everyInput)})
+        if (!clash.empty())
+            ExitWithMessage(std::cout, clash);
 }
 
-void SavePredictionResults(const std::string& prefix, std::vector<std::vector<int>>& extended,
-                           LandmarkPredictions& predictions)
+void SavePredictionResults(const std::string& prefix, const std::string& roiMatrixFile,
+                           std::vector<std::vector<int>>& extended, LandmarkPredictions& predictions)
 {
     std::cout << "save results.." << std::endl;
-    SaveIntMatrix(prefix + ".allMat", extended);
+    const std::string allMat = prefix + ".allMat";
+    if (FindOutputOverInput({allMat}, {roiMatrixFile}).empty())
+        SaveIntMatrix(allMat, extended);
+    else if (!ReplaceFileByWriting(allMat, [&extended](std::ostream& out) { WriteIntMatrix(out, extended); }))
+        ExitWithMessage(std::cerr, "Error while writing file :", allMat);
     SaveStdVectorAsColumn(prefix + ".spaceDis", predictions.spaceDistances);
     SaveStdVectorAsColumn(prefix + ".featureDis", predictions.featureDistances);
 }

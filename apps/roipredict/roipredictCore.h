@@ -31,8 +31,10 @@ void CheckLandmarkModel(const std::vector<std::vector<float>>& features,
                         const std::vector<std::vector<float>>& coords);
 
 // Reads the ROI vertex-index matrix (opener's message and status 1 when it
-// cannot be opened) and checks it: an empty matrix, or a row longer than the
-// first row, is one line on the standard output and status 1.
+// cannot be opened) and checks it: an empty matrix, a row longer than the
+// first row, or short rows that need more zeros to reach the first row's
+// length than the matrix holds values, is one line on the standard output and
+// status 1.
 void ReadROIMatrix(const std::string& fileName, std::vector<std::vector<int>>& roiMatrix);
 
 // For each coordinate row, the candidate within `scope` rings of the vertex
@@ -52,14 +54,20 @@ void PredictLandmarks(ZRN::CJointModel& model, ZRN::CTraceMap& traceMap,
 void ExtendROIMatrix(const std::vector<std::vector<int>>& roiMatrix, const std::vector<int>& predictedVertices,
                      std::vector<std::vector<int>>& extended);
 
-// Stops the run (one line on the standard output, status 1) when one of the
-// result files of `prefix` is the same file as one of the inputs.
-void CheckResultsSpareInputs(const std::string& prefix, const std::vector<std::string>& inputs);
+// Stops the run (one line on the standard output, status 1) when two result
+// files of `prefix` are one file, or one of them is the same file as one of
+// the inputs or as the "-r" matrix; the ".allMat" result alone may be the "-r"
+// matrix, which it then updates.
+void CheckResultsSpareInputs(const std::string& prefix, const std::vector<std::string>& inputs,
+                             const std::string& roiMatrixFile);
 
 // Prints "save results.." and writes prefix + ".allMat", ".spaceDis" and
-// ".featureDis", in this order.
-void SavePredictionResults(const std::string& prefix, std::vector<std::vector<int>>& extended,
-                           LandmarkPredictions& predictions);
+// ".featureDis", in this order. An ".allMat" that is the "-r" matrix replaces
+// it only once written completely (ReplaceFileByWriting); on failure the
+// matrix stays as it was and "Error while writing file :" and the name end
+// the run with status 1.
+void SavePredictionResults(const std::string& prefix, const std::string& roiMatrixFile,
+                           std::vector<std::vector<int>>& extended, LandmarkPredictions& predictions);
 
 // The landmark model builders. models[j] is model subject j; roiIndices[i][j]
 // the vertex of ROI i on model j. Each appends one entry per matrix row.

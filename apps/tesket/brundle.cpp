@@ -21,9 +21,11 @@ using namespace ZRN;
 int main(int argc, char** argv)
 {
     ParseTesketCommandLine(argc, argv);
-    const std::string clash = FindOutputOverInput({argv[5]}, {argv + 1, argv + 5});
+    // The output may be the input polydata, which it then updates; never the matrix or a header.
+    const std::string clash = FindOutputOverInput({argv[5]}, {argv + 2, argv + 5});
     if (!clash.empty())
         ExitWithMessage(std::cerr, clash);
+    const bool updatesInput = !FindOutputOverInput({argv[5]}, {argv[1]}).empty();
 
     bool unreadable = false;
     const NEWMAT::Matrix mat = MISCMATHS::read_ascii_matrix(argv[2], &unreadable);
@@ -36,6 +38,8 @@ int main(int argc, char** argv)
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j)
             vtkMat->SetElement(i, j, mat(i + 1, j + 1));
+    if (!HasSinglePrecisionEntries(vtkMat))
+        ExitWithMessage(std::cerr, "The matrix file ", argv[2], " holds a value beyond single precision");
 
     vtkSmartPointer<vtkPolyData> surfData1 = ReadCheckedPolyDataOrExit(argv[1], true);
 
@@ -45,7 +49,10 @@ int main(int argc, char** argv)
     GetOffsetFromMHD(argv[4], offsetRef);
 
     vtkSmartPointer<vtkPolyData> outData = MovePolyData(surfData1, vtkMat, offsetIn, offsetRef);
-    if (!WriteBinaryPolyData(outData, argv[5]))
+    if (!HasFiniteMovedValues(outData))
+        ExitWithMessage(std::cerr, "The matrix file ", argv[2], " moves a point of ", argv[1],
+                        " beyond single precision");
+    if (!(updatesInput ? ReplaceWithBinaryPolyData(outData, argv[5]) : WriteBinaryPolyData(outData, argv[5])))
         ExitWithMessage(std::cerr, "Can not write polydata file ", argv[5]);
     return 0;
 }

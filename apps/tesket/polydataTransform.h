@@ -22,9 +22,22 @@ vtkSmartPointer<vtkPolyData> MovePolyData(vtkPolyData* input, vtkMatrix4x4* matr
                                           const ZRN::Vector3D<float>& offsetIn,
                                           const ZRN::Vector3D<float>& offsetRef);
 
+// True when every entry of the 4 x 4 matrix is finite in single precision,
+// the precision of the points it moves.
+bool HasSinglePrecisionEntries(vtkMatrix4x4* matrix);
+
+// True when every value the transform moves is finite (none beyond single
+// precision): the points, and the active vectors and normals of the point and
+// cell data.
+bool HasFiniteMovedValues(vtkPolyData* polyData);
+
 // Writes binary legacy polydata in the classic (version 4.2) layout that the
 // fibre reader reads. False when VTK reports a failure or the file cannot be
 // created or written; a file not written completely is removed.
 bool WriteBinaryPolyData(vtkPolyData* polyData, const std::string& fileName);
+
+// The same as an in-place update of the existing file fileName
+// (ZRN::ReplaceFileByWriting): false, with the file as it was, on failure.
+bool ReplaceWithBinaryPolyData(vtkPolyData* polyData, const std::string& fileName);
 
 #endif

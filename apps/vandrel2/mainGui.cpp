@@ -53,6 +53,7 @@ void ReadNonEmptyLines(const std::string& fileName, std::vector<std::string>& li
     while (std::getline(in, line))
         if (!line.empty())
             lines.push_back(line);
+    ZRN::CheckReadOrExit(in, fileName);
     in.close();
 }
 
@@ -402,6 +403,7 @@ void CViewerMainWnd::ParserProfile(CViewerUnit* unit, std::string& profileName)
     ZRN::OpenReadStrmAscii(in, profileName);
     CProfileContents profile;
     const ProfileStatus status = ReadProfile(in, profile);
+    ZRN::CheckReadOrExit(in, profileName);
     in.close();
 
     switch (status)

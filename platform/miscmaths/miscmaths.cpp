@@ -10,6 +10,8 @@
 
 #include <newmat.h>
 
+#include <sys/stat.h>
+
 namespace MISCMATHS
 {
 
@@ -30,6 +32,13 @@ NEWMAT::Matrix read_ascii_matrix(const std::string& fileName, bool* unreadable)
 {
     if (unreadable != nullptr)
         *unreadable = true;
+    // A FIFO would block the open, a device such as /dev/zero never end.
+    struct stat info;
+    if (stat(fileName.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+    {
+        std::cerr << "Could not open matrix file " << fileName << ": not a regular file" << std::endl;
+        return NEWMAT::Matrix();
+    }
     std::ifstream in(fileName);
     if (!in.is_open())
     {

@@ -1,12 +1,17 @@
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "support/childRun.h"
+#include "support/programRun.h"
 #include "support/streams.h"
 #include "support/tempDir.h"
 #include "velmorCommon.h"
@@ -76,6 +81,184 @@ TEST_F(FilesDeathTest, DirectoryIsAnOpenFailureNotAnEmptyFile)
     EXPECT_EXIT({ OnlyErrorStream(); ReadIntMatrix(dir, mat); }, ::testing::ExitedWithCode(1), message);
     EXPECT_EXIT({ OnlyErrorStream(); ReadNameList(dir, names); }, ::testing::ExitedWithCode(1), message);
     EXPECT_EXIT({ OnlyErrorStream(); SaveNameList(dir, names); }, ::testing::ExitedWithCode(1), message);
+}
+
+// Every reader of the library, each run in a child with an alarm so that a
+// reader that blocks on the FIFO, or reads /dev/zero for ever, fails the test
+// instead of hanging it.
+TEST_F(FilesDeathTest, ReadersOpenRegularFilesOnly)
+{
+    const std::string fifo = Path("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& name : {fifo, std::string("/dev/zero"), std::string("/dev/null")})
+    {
+        SCOPED_TRACE(name);
+        const std::string message = Exactly("Error while opening file :" + name + "\n");
+        std::fstream strm;
+        std::vector<std::vector<int>> ints;
+        std::vector<std::vector<float>> floats;
+        std::vector<std::string> names;
+        Vector3D<float> offset;
+        EXPECT_EXIT({ OnlyErrorStream(); alarm(5); OpenReadStrmAscii(strm, name); }, ::testing::ExitedWithCode(1),
+                    message);
+        EXPECT_EXIT({ OnlyErrorStream(); alarm(5); OpenReadStrmBinary(strm, name.c_str()); },
+                    ::testing::ExitedWithCode(1), message);
+        EXPECT_EXIT({ OnlyErrorStream(); alarm(5); ReadIntMatrix(name, ints); }, ::testing::ExitedWithCode(1),
+                    message);
+        EXPECT_EXIT({ OnlyErrorStream(); alarm(5); ReadFloatMatrix(name, floats); }, ::testing::ExitedWithCode(1),
+                    message);
+        EXPECT_EXIT({ OnlyErrorStream(); alarm(5); ReadNameList(name, names); }, ::testing::ExitedWithCode(1),
+                    message);
+        EXPECT_EXIT({ OnlyErrorStream(); alarm(5); GetOffsetFromMHD(name.c_str(), offset); },
+                    ::testing::ExitedWithCode(1), message);
+    }
+}
+
+TEST_F(Files, WritersStillTakeDevices)
+{
+    std::fstream out;
+    OpenWriteStrmAscii(out, "/dev/null");
+    out << "gone\n";
+    out.close();
+    EXPECT_FALSE(out.fail());
+    std::vector<std::vector<int>> mat{{1, 2}};
+    SaveIntMatrix("/dev/null", mat); // ends the process on failure
+    std::vector<std::string> names{"a"};
+    SaveNameList("/dev/null", names);
+}
+
+// A read that fails is no end of the data: /proc/self/mem is a regular file
+// whose first bytes cannot be read, and a line of 512 MiB of NULs in a sparse
+// file cannot be held under a low address-space limit.
+TEST_F(FilesDeathTest, AFailedReadEndsTheProcess)
+{
+    const std::string mem = "/proc/self/mem";
+    const std::string huge = Write("huge.txt", "");
+    ASSERT_EQ(truncate(huge.c_str(), 512L << 20), 0);
+    // Room for what the process holds now and 128 MiB more.
+    const auto limitAddressSpace = [] {
+        long pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        const rlim_t bytes = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (128L << 20);
+        const rlimit limit = {bytes, bytes};
+        setrlimit(RLIMIT_AS, &limit);
+    };
+    for (const std::string& name : {mem, huge})
+    {
+        SCOPED_TRACE(name);
+        const std::string message = Exactly("Error while reading file :" + name + "\n");
+        std::vector<std::vector<int>> ints;
+        std::vector<std::vector<float>> floats;
+        std::vector<std::string> names;
+        Vector3D<float> spacing;
+        EXPECT_EXIT({ OnlyErrorStream(); limitAddressSpace(); ReadIntMatrix(name, ints); },
+                    ::testing::ExitedWithCode(1), message);
+        EXPECT_EXIT({ OnlyErrorStream(); limitAddressSpace(); ReadFloatMatrix(name, floats); },
+                    ::testing::ExitedWithCode(1), message);
+        EXPECT_EXIT({ OnlyErrorStream(); limitAddressSpace(); ReadNameList(name, names); },
+                    ::testing::ExitedWithCode(1), message);
+        EXPECT_EXIT({ OnlyErrorStream(); limitAddressSpace(); GetDimsFromMHD(name.c_str(), spacing); },
+                    ::testing::ExitedWithCode(1), message);
+    }
+}
+
+// Outputs are one file when they exist as one (links count), or when their
+// paths agree once ".", "..", repeated slashes and links are resolved.
+TEST_F(Files, OutputsThatAreOneFileAreNamedTogether)
+{
+    ASSERT_EQ(mkdir(Path("d").c_str(), 0755), 0);
+    Write("d/old.txt", "old\n");
+    ASSERT_EQ(mkdir(Path("d/e").c_str(), 0755), 0);
+    Link("d", "l", zrn_test::LinkKind::Symbolic);
+    Link("d/e", "deep", zrn_test::LinkKind::Symbolic);
+    Link("d/old.txt", "hard.txt", zrn_test::LinkKind::Hard);
+    Link("d/new.txt", "dangling", zrn_test::LinkKind::Symbolic);
+    const std::string fresh = Path("d/new.txt"), old = Path("d/old.txt");
+    const struct
+    {
+        const char* what;
+        std::string first, second;
+        bool same;
+    } cases[] = {
+        {"one spelling", fresh, fresh, true},
+        {"a dot", fresh, Path("d/./new.txt"), true},
+        {"a dot dot", fresh, Path("d/../d/new.txt"), true},
+        {"repeated slashes", fresh, dir + "//d///new.txt", true},
+        {"a linked directory", fresh, Path("l/new.txt"), true},
+        {"a dot dot after a linked directory", fresh, Path("deep/../new.txt"), true},
+        {"a dot dot after a linked directory, read as text", Path("new.txt"), Path("deep/../new.txt"), false},
+        {"a link to a file still to be written", fresh, Path("dangling"), true},
+        {"a hard link", old, Path("hard.txt"), true},
+        {"an existing file through a linked directory", old, Path("l/old.txt"), true},
+        {"other names", fresh, Path("d/other.txt"), false},
+        {"an existing file and a new one", old, fresh, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(FindOutputOverOutput({Path("unrelated.txt"), c.first, c.second}),
+                  c.same ? "the output " + c.second + " is the same file as the output " + c.first +
+                               ", which it would overwrite"
+                         : "");
+    }
+    EXPECT_EQ(FindOutputOverOutput({}), "");
+}
+
+namespace
+{
+
+std::set<std::string> NamesIn(const std::string& dir)
+{
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+} // namespace
+
+// An in-place update replaces the file a link names, keeps its permission
+// bits and the link, and leaves no other file.
+TEST_F(Files, AnInPlaceUpdateReplacesTheFileTheLinkNames)
+{
+    ASSERT_EQ(mkdir(Path("d").c_str(), 0755), 0);
+    const std::string target = Write("d/target.txt", "old content\n");
+    Link("d/target.txt", "link.txt", zrn_test::LinkKind::Symbolic);
+    ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+    for (const std::string& name : {target, Path("link.txt")})
+    {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(ReplaceFileByWriting(name, [&name](std::ostream& out) { out << "new " << name << "\n"; }));
+        EXPECT_EQ(Read(target), "new " + name + "\n");
+        struct stat info;
+        ASSERT_EQ(lstat(target.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISREG(info.st_mode));
+        EXPECT_EQ(info.st_mode & 07777, 0640u);
+        EXPECT_EQ(zrn_test::LinkTarget(Path("link.txt")), "d/target.txt");
+        EXPECT_EQ(NamesIn(dir), (std::set<std::string>{"d", "link.txt"}));
+        EXPECT_EQ(NamesIn(Path("d")), std::set<std::string>{"target.txt"});
+    }
+}
+
+// A write that fails (a stream gone bad, a disk full after 4 bytes) or a
+// target that is no regular file changes nothing and leaves nothing.
+TEST_F(Files, AFailedInPlaceUpdateKeepsTheFile)
+{
+    const std::string target = Write("target.txt", "old content\n");
+    EXPECT_FALSE(ReplaceFileByWriting(target, [](std::ostream& out) {
+        out << "new";
+        out.setstate(std::ios::badbit);
+    }));
+    const zrn_test::ChildResult full = zrn_test::RunInChild([&target] {
+        zrn_test::LimitFileSize(4);
+        std::exit(ReplaceFileByWriting(target, [](std::ostream& out) { out << "new content\n"; }) ? 0 : 3);
+    });
+    EXPECT_TRUE(full.exited);
+    EXPECT_EQ(full.exitCode, 3);
+    EXPECT_FALSE(ReplaceFileByWriting(Path("missing.txt"), [](std::ostream& out) { out << "new\n"; }));
+    EXPECT_FALSE(ReplaceFileByWriting("/dev/null", [](std::ostream& out) { out << "new\n"; }));
+    EXPECT_EQ(Read(target), "old content\n");
+    EXPECT_EQ(NamesIn(dir), std::set<std::string>{"target.txt"});
 }
 
 TEST_F(Files, AnOutputOverAnInputIsNamedWithTheFirstNameOfThatInput)
@@ -167,6 +350,17 @@ TEST(Transpose, ReplacesTheOutput)
     std::vector<std::vector<int>> matT{{9, 9}, {9}};
     TransposeMatrix(mat, matT);
     EXPECT_EQ(matT, (std::vector<std::vector<int>>{{1, 4}, {2, 5}, {3, 6}}));
+}
+
+TEST(Transpose, PaddingIsBoundedByTheValuesHeld)
+{
+    using Matrix = std::vector<std::vector<int>>;
+    EXPECT_FALSE(PaddingExceedsValues(Matrix{}));
+    EXPECT_FALSE(PaddingExceedsValues(Matrix{{1, 2}, {3}}));
+    EXPECT_FALSE(PaddingExceedsValues(Matrix{{1, 2, 3, 4}, {1}, {1}})); // 6 zeros, 6 values
+    EXPECT_TRUE(PaddingExceedsValues(Matrix{{1, 2, 3, 4, 5}, {1}, {1}}));
+    EXPECT_FALSE(PaddingExceedsValues(Matrix{{1}, {1, 2, 3}, {}})); // longer rows add no zeros
+    EXPECT_TRUE(PaddingExceedsValues(Matrix{{1}, {}, {}}));
 }
 
 TEST(Transpose, RaggedAndEmptyMatricesStayInside)

@@ -100,9 +100,11 @@ public: // the cases of InputLimitsStopTheRun change the files through these
         SetUp();
     }
 
-    ProgramRun Ostrel3(const std::vector<std::string>& options = {})
+    ProgramRun Ostrel3(const std::vector<std::string>& options = {}) { return Ostrel3Named("out.profile", options); }
+
+    ProgramRun Ostrel3Named(const std::string& profile, const std::vector<std::string>& options)
     {
-        std::vector<std::string> args = {"surf.lists", "fiber.lists", "mat.lists", "out.profile"};
+        std::vector<std::string> args = {"surf.lists", "fiber.lists", "mat.lists", profile};
         args.insert(args.end(), options.begin(), options.end());
         return Run(kOstrel3, args);
     }
@@ -194,38 +196,34 @@ TEST_F(Ostrel3Run, InputLimitsStopTheRun)
         const char* what;
         std::function<void(Ostrel3Run&)> change;
         std::string message;
-        bool beforeModels;
     };
     const Case cases[] = {
         {"four surface lists", [](Ostrel3Run& t) { t.WriteListOfLists("surf.lists", "surf", 4); },
-         "surf.lists names 4 files", true},
+         "surf.lists names 4 files"},
         {"six fibre lists", [](Ostrel3Run& t) { t.WriteListOfLists("fiber.lists", "fiber", 6); },
-         "fiber.lists names 6 files", true},
-        {"later surface list of ten", [](Ostrel3Run& t) { t.WriteResultLists(3, 10); }, "surf.3.list names 10",
-         true},
+         "fiber.lists names 6 files"},
+        {"later surface list of ten", [](Ostrel3Run& t) { t.WriteResultLists(3, 10); }, "surf.3.list names 10"},
         {"merged lists of different length",
          [](Ostrel3Run& t) { t.Write("surf.0.list", t.Read("surf.0.list") + "extra.vtk\n"); },
-         "merged surface list names 16", true},
+         "merged surface list names 16"},
         {"four matrices", [](Ostrel3Run& t) { t.WriteListOfLists("mat.lists", "mat", 4); },
-         "mat.lists names 4 files", false},
-        {"first matrix of 357 rows", [](Ostrel3Run& t) { t.WriteMatrix(0, 357, 11); }, "mat.0.allMat holds 357 rows",
-         false},
-        {"later matrix of 357 rows", [](Ostrel3Run& t) { t.WriteMatrix(4, 357, 11); }, "mat.4.allMat holds 357 rows",
-         false},
+         "mat.lists names 4 files"},
+        {"first matrix of 357 rows", [](Ostrel3Run& t) { t.WriteMatrix(0, 357, 11); }, "mat.0.allMat holds 357 rows"},
+        {"later matrix of 357 rows", [](Ostrel3Run& t) { t.WriteMatrix(4, 357, 11); }, "mat.4.allMat holds 357 rows"},
         {"later matrix with a short row", [](Ostrel3Run& t) { t.WriteMatrix(2, kROIs, 10); },
-         "row 0 of mat.2.allMat holds 10 values", false},
+         "row 0 of mat.2.allMat holds 10 values"},
         {"first lists longer than the first matrix's rows",
          [](Ostrel3Run& t) {
              t.WriteResultLists(0, 12);
              t.Write(SurfName(0, 11), zrn_test::StripSurfaceText());
              t.Write(FiberName(0, 11), zrn_test::StripFibersText());
          },
-         "row 0 of mat.0.allMat holds 11 values, but the first surface and fibre lists name 12", false},
+         "row 0 of mat.0.allMat holds 11 values, but the first surface and fibre lists name 12"},
         {"first matrix with one long row",
          [](Ostrel3Run& t) { t.WriteMatrix(0, kROIs, 11, "", 5); },
-         "row 5 of mat.0.allMat holds 12 values", false},
+         "row 5 of mat.0.allMat holds 12 values"},
         {"short row beyond 358 in the first matrix", [](Ostrel3Run& t) { t.WriteMatrix(0, kROIs, 11, "1 2 3\n"); },
-         "row 358 of the ROI matrix holds 3 values", false},
+         "row 358 of the ROI matrix holds 3 values"},
     };
     for (const Case& c : cases)
     {
@@ -233,7 +231,8 @@ TEST_F(Ostrel3Run, InputLimitsStopTheRun)
         c.change(*this);
         const ProgramRun run = Ostrel3({"-f"});
         EXPECT_TRUE(StoppedWith(run, c.message)) << c.what << "\n" << run.out.substr(run.out.size() > 300 ? run.out.size() - 300 : 0);
-        EXPECT_EQ(run.out.find("building joint model") == std::string::npos, c.beforeModels) << c.what;
+        // Every limit the names rely on is checked before the first joint model is built.
+        EXPECT_EQ(run.out.find("building joint model"), std::string::npos) << c.what;
         EXPECT_FALSE(Exists("out.profile")) << c.what;
         EXPECT_TRUE(BundleFiles().empty()) << c.what;
     }
@@ -258,6 +257,46 @@ TEST_F(Ostrel3Run, OutputsOverInputsStopTheRun)
          LinkKind::Symbolic, {"-f", "-s"}, "./fiber.roi.sub.12.sid.12.vtk is the same file as the input fiber.lists"},
     };
     ExpectEachOutputOverInputStops(kOstrel3, {"surf.lists", "fiber.lists", "mat.lists"}, cases, [&] { Reset(); });
+}
+
+// The profile and a saved bundle that are one file stop the run before any
+// joint model is built.
+TEST_F(Ostrel3Run, AProfileNamedAsASavedBundleStopsTheRun)
+{
+    const ProgramRun run = Ostrel3Named("fiber.roi.sub.12.sid.12.vtk", {"-f", "-s"});
+    EXPECT_TRUE(StoppedWith(run, "the output ./fiber.roi.sub.12.sid.12.vtk is the same file as the output "
+                                 "fiber.roi.sub.12.sid.12.vtk, which it would overwrite, i'll quit"))
+        << run.out;
+    EXPECT_EQ(run.out.find("building joint model"), std::string::npos);
+    EXPECT_TRUE(BundleFiles().empty());
+}
+
+TEST_F(Ostrel3Run, InputsThatAreNotRegularFilesStopTheRun)
+{
+    const std::vector<NotRegularInput> cases = {
+        {"list of surface lists", {"fifo", "fiber.lists", "mat.lists", "out.profile"}, "fifo"},
+        {"list of surface lists of zeros", {"/dev/zero", "fiber.lists", "mat.lists", "out.profile"}, "/dev/zero"},
+        {"list of fibre lists", {"surf.lists", "fifo", "mat.lists", "out.profile"}, "fifo"},
+        {"list of matrices", {"surf.lists", "fiber.lists", "fifo", "out.profile"}, "fifo"},
+        {"list of matrices of zeros", {"surf.lists", "fiber.lists", "/dev/zero", "out.profile"}, "/dev/zero"},
+        {"listed matrix", {"surf.lists", "fiber.lists", "fifo.lists", "out.profile"}, "fifo"},
+        {"listed surface list", {"fifo.lists", "fiber.lists", "mat.lists", "out.profile"}, "fifo"},
+    };
+    Write("fifo.lists", "mat.0.allMat\nmat.1.allMat\nfifo\nmat.3.allMat\nmat.4.allMat\n");
+    ExpectEachNotRegularInputStops(kOstrel3, {cases.begin(), cases.end() - 1}, [] {});
+    Write("fifo.lists", "surf.0.list\nsurf.1.list\nsurf.2.list\nfifo\nsurf.4.list\n");
+    ExpectEachNotRegularInputStops(kOstrel3, {cases.back()}, [] {});
+}
+
+TEST_F(Ostrel3Run, AMatrixThatCannotBeReadStopsTheRun)
+{
+    // The first bytes of /proc/self/mem can never be read.
+    Write("mat.lists", "mat.0.allMat\nmat.1.allMat\n/proc/self/mem\nmat.3.allMat\nmat.4.allMat\n");
+    const ProgramRun run = Ostrel3();
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "Error while reading file :/proc/self/mem\n");
+    EXPECT_EQ(run.out.find("building joint model"), std::string::npos);
+    EXPECT_FALSE(Exists("out.profile"));
 }
 
 // A profile that cannot take its lines: on a link to /dev/full (which stays),

@@ -278,6 +278,8 @@ TEST_F(OstrelRun, InputLimitsStopBeforeTheProfile)
     const Case cases[] = {
         {"fewer surfaces than fibres", "a.surf.vtk\n", abFibres, "1 2\n", {}, "surface list names 1"},
         {"transposed row longer than row 0", ab, abFibres, "1 2\n3 4 5\n", {"-T"}, "row 1 of the transposed"},
+        {"transposed short rows needing more zeros than values", ab, abFibres, "1 2 3 4 5\n1\n1\n", {"-T"},
+         "short rows of the transposed ROI matrix need more zeros"},
         {"row shorter than row 0", ab, abFibres, "1 2\n3\n", {}, "row 1 of the ROI matrix holds 1 values"},
         {"fewer surfaces than columns", ab, abFibres, "1 2 3\n", {}, "surface list names 2 subjects"},
         {"saved subject without model", "a.surf.vtk b.surf.vtk c.surf.vtk\n", abFibres, "1 2 3\n", {"-f"},
@@ -368,6 +370,65 @@ TEST_F(OstrelRun, OutputsOverInputsStopTheRun)
     };
     ExpectEachOutputOverInputStops(kOstrel, {"surfs.list", "fibers.list", "rois.mat"}, cases,
                                    [&] { Write("rois.mat", "7 9\n7 4\n"); });
+}
+
+// The profile and a saved bundle that are one file stop the run before any
+// joint model is built; without "-f" the name is no bundle and the run goes on.
+TEST_F(OstrelRun, AProfileNamedAsASavedBundleStopsTheRun)
+{
+    ASSERT_EQ(mkdir(Path("d").c_str(), 0755), 0);
+    Write("rois.mat", "7 9\n7 4\n");
+    const struct
+    {
+        const char* profile;
+        std::vector<std::string> options;
+        std::string bundle;
+    } cases[] = {
+        {"fiber.roi.sub.0.sid.7.vtk", {"-f"}, "./fiber.roi.sub.0.sid.7.vtk"},
+        {"d/../fiber.roi.sub.1.sid.4.vtk", {"-f", "-t", "1"}, "./fiber.roi.sub.1.sid.4.vtk"},
+        {"d/fiber.roi.sub.1.sid.9.vtk", {"-f", "-P", "d//"}, "d//fiber.roi.sub.1.sid.9.vtk"},
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<std::string> args = {"surfs.list", "fibers.list", "rois.mat", c.profile};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const ProgramRun run = Run(kOstrel, args);
+        EXPECT_TRUE(StoppedWith(run, "the output " + c.bundle + " is the same file as the output " + c.profile +
+                                         ", which it would overwrite, i'll quit"))
+            << c.profile << "\n" << run.out;
+        EXPECT_EQ(run.out.find("building joint model"), std::string::npos) << c.profile;
+        EXPECT_FALSE(Exists(c.profile)) << c.profile;
+        EXPECT_TRUE(BundleFiles().empty()) << c.profile;
+    }
+    const ProgramRun unsaved = Run(kOstrel, {"surfs.list", "fibers.list", "rois.mat", "fiber.roi.sub.0.sid.7.vtk"});
+    EXPECT_EQ(unsaved.status, 0) << unsaved.out;
+    EXPECT_EQ(Read("fiber.roi.sub.0.sid.7.vtk").rfind("SURFACES 2\n", 0), 0u);
+}
+
+TEST_F(OstrelRun, InputsThatAreNotRegularFilesStopTheRun)
+{
+    const std::vector<NotRegularInput> cases = {
+        {"surface list", {"fifo", "fibers.list", "rois.mat", "out.profile"}, "fifo"},
+        {"fibre list", {"surfs.list", "fifo", "rois.mat", "out.profile"}, "fifo"},
+        {"fibre list of zeros", {"surfs.list", "/dev/zero", "rois.mat", "out.profile"}, "/dev/zero"},
+        {"matrix", {"surfs.list", "fibers.list", "fifo", "out.profile"}, "fifo"},
+        {"matrix of zeros", {"surfs.list", "fibers.list", "/dev/zero", "out.profile"}, "/dev/zero"},
+        {"grid header", {"surfs.list", "fibers.list", "rois.mat", "out.profile", "-M", "fifo"}, "fifo"},
+        {"listed fibre file", {"surfs.list", "fifo.list", "rois.mat", "out.profile"}, "fifo"},
+    };
+    Write("rois.mat", "7 9\n");
+    Write("fifo.list", "a.fibers.vtk fifo\n");
+    ExpectEachNotRegularInputStops(kOstrel, cases, [] {});
+}
+
+TEST_F(OstrelRun, AMatrixThatCannotBeReadStopsTheRun)
+{
+    // The first bytes of /proc/self/mem can never be read.
+    const ProgramRun run = Run(kOstrel, {"surfs.list", "fibers.list", "/proc/self/mem", "out.profile"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "Error while reading file :/proc/self/mem\n");
+    EXPECT_EQ(run.out.find("building joint model"), std::string::npos);
+    EXPECT_FALSE(Exists("out.profile"));
 }
 
 TEST_F(OstrelRun, NamesOverUnrelatedOrUnwrittenFilesPass)

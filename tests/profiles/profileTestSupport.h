@@ -80,6 +80,14 @@ struct OutputOverInput
     std::string clash; // the output, then the input
 };
 
+// A file a run reads named as a FIFO or a device.
+struct NotRegularInput
+{
+    const char* what;
+    std::vector<std::string> args; // "fifo" is made by the test
+    std::string file;              // the name the message holds
+};
+
 class WorkDirTest : public TempDirTest
 {
 public:
@@ -111,8 +119,8 @@ public:
     }
 
     // Each case, after prepare(), run with the inputs, the case's profile and
-    // its options: the run stops with the clash before it writes anything,
-    // the input unchanged.
+    // its options: the run stops with the clash before it builds a joint model
+    // or writes anything, the input unchanged.
     void ExpectEachOutputOverInputStops(const std::string& program, const std::vector<std::string>& inputs,
                                         const std::vector<OutputOverInput>& cases,
                                         const std::function<void()>& prepare)
@@ -131,12 +139,33 @@ public:
             const ProgramRun run = Run(program, args);
             EXPECT_TRUE(StoppedWith(run, "the output " + c.clash + ", which it would overwrite, i'll quit"))
                 << c.what << "\n" << run.out.substr(run.out.size() > 300 ? run.out.size() - 300 : 0);
-            EXPECT_EQ(run.out.find("index: "), std::string::npos) << c.what;
+            // Checked before the first joint model is built.
+            EXPECT_EQ(run.out.find("building joint model"), std::string::npos) << c.what;
             EXPECT_EQ(Read(input), before) << c.what;
             EXPECT_EQ(BundleFiles(), bundlesBefore) << c.what;
             if (c.alias)
                 std::remove(Path(c.alias).c_str());
             EXPECT_FALSE(Exists("out.profile")) << c.what;
+        }
+    }
+
+    // Each case, after prepare(), ends at once with the opener's message, before
+    // any profile line; a time limit turns a blocked run into a failure.
+    void ExpectEachNotRegularInputStops(const std::string& program, const std::vector<NotRegularInput>& cases,
+                                        const std::function<void()>& prepare)
+    {
+        for (const NotRegularInput& c : cases)
+        {
+            prepare();
+            ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0600), 0) << c.what;
+            const ProgramRun run = RunProgram(program, c.args, dir, {20, -1});
+            EXPECT_FALSE(run.timedOut) << c.what;
+            EXPECT_EQ(run.status, 1) << c.what;
+            EXPECT_NE(run.err.find("Error while opening file :" + c.file + "\n"), std::string::npos)
+                << c.what << ": " << run.err;
+            EXPECT_EQ(run.out.find("index: "), std::string::npos) << c.what;
+            EXPECT_FALSE(Exists("out.profile")) << c.what;
+            std::remove(Path("fifo").c_str());
         }
     }
 };

@@ -1,7 +1,11 @@
 // roipredict run as users run it, on the hand-made strip subject of
 // stripFixture.h, whose winners are worked out in the comments below.
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -31,6 +35,16 @@ std::string OwnLines(const std::string& out)
         if (line.rfind("prediction index :", 0) == 0 || line == "save results.." || line.rfind("time taken : ", 0) == 0)
             kept += line + "\n";
     return kept;
+}
+
+// The names in dir, sorted.
+std::vector<std::string> FilesIn(const std::string& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 std::string ZeroRow()
@@ -322,7 +336,9 @@ void PrintTo(const OutputOverInputCase& c, std::ostream* os)
 }
 
 const OutputOverInputCase kOutputOverInputCases[] = {
-    {"ROIMatrixIsTheAllMat", ".allMat", "./out.allMat", nullptr, zrn_test::LinkKind::Hard, {"-r", "./out.allMat"}},
+    // The ".allMat" alone may update the "-r" matrix.
+    {"SpaceDisIsTheROIMatrix", ".spaceDis", "./out.spaceDis", nullptr, zrn_test::LinkKind::Hard,
+     {"-r", "./out.spaceDis"}},
     {"SpaceDisLinksToTheFeatureModel", ".spaceDis", "features.mdl", "features.mdl", zrn_test::LinkKind::Symbolic,
      {"-r", "rois.mat"}},
     {"FeatureDisIsTheSurface", ".featureDis", "surf.vtk", "surf.vtk", zrn_test::LinkKind::Hard, {"-r", "rois.mat"}},
@@ -435,6 +451,10 @@ const EarlyCheckCase kEarlyCheckCases[] = {
     {"EmptyROIMatrix", nullptr, nullptr, "\n", "the roi matrix rois.mat is empty\n"},
     {"LongerROIRow", nullptr, nullptr, "1 2\n3 4 5\n",
      "the roi matrix rois.mat: row 1 has 3 values, more than the 2 of its first row\n"},
+    // A small file must not ask for rows times columns of zeros.
+    {"MorePaddingThanValues", nullptr, nullptr, "1 2 3 4 5\n1\n1\n",
+     "the roi matrix rois.mat: its short rows need more zeros to reach the length of its first row than it holds "
+     "values\n"},
 };
 
 class RoipredictEarlyCheck : public RoipredictRun, public testing::WithParamInterface<EarlyCheckCase>
@@ -460,5 +480,172 @@ TEST_P(RoipredictEarlyCheck, RefusesBeforeReadingTheSurface)
 
 INSTANTIATE_TEST_SUITE_P(Inputs, RoipredictEarlyCheck, testing::ValuesIn(kEarlyCheckCases),
                          zrn_test::CaseName());
+
+// Inputs that are not regular files are refused when they are opened: a
+// FIFO would block, /dev/zero would be read until memory runs out. A time
+// limit turns a regression into a failure instead of a hang.
+struct NotRegularCase
+{
+    const char* name;
+    const char* option; // the option that names the input; nullptr: a positional word
+    int position;       // of the positional word replaced
+    const char* file;   // "fifo" (made by the test) or a device
+};
+
+void PrintTo(const NotRegularCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const NotRegularCase kNotRegularCases[] = {
+    {"FeatureModelFifo", nullptr, 0, "fifo"},
+    {"CoordinateModelFifo", nullptr, 1, "fifo"},
+    {"CoordinateModelDevZero", nullptr, 1, "/dev/zero"},
+    {"FibresFifo", nullptr, 3, "fifo"},
+    {"ROIMatrixFifo", "-r", 0, "fifo"},
+    {"ROIMatrixDevZero", "-r", 0, "/dev/zero"},
+    {"GridHeaderFifo", "-M", 0, "fifo"},
+    {"GridHeaderDevZero", "-M", 0, "/dev/zero"},
+};
+
+class RoipredictNotRegular : public RoipredictRun, public testing::WithParamInterface<NotRegularCase>
+{
+};
+
+TEST_P(RoipredictNotRegular, IsRefusedWithoutBlocking)
+{
+    const NotRegularCase& c = GetParam();
+    ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0600), 0);
+    std::vector<std::string> args = {"features.mdl", "coords.mdl", "surf.vtk", "fibers.vtk", dir + "/out", "-r",
+                                     "rois.mat"};
+    if (c.option == nullptr)
+        args[c.position] = c.file;
+    else if (std::string(c.option) == "-r")
+        args.back() = c.file;
+    else
+        args.insert(args.end(), {c.option, c.file});
+    const ProgramRun run = RunProgram(kProgram, args, dir, {20, -1});
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, std::string("Error while opening file :") + c.file + "\n");
+    EXPECT_FALSE(AnyOutput());
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, RoipredictNotRegular, testing::ValuesIn(kNotRegularCases), zrn_test::CaseName());
+
+// A model that cannot be read (the first bytes of /proc/self/mem never can) is
+// a failure, not an empty model with nothing to predict.
+TEST_F(RoipredictRun, AModelThatCannotBeReadEndsTheRun)
+{
+    for (const std::string& which : {"features", "coords"})
+    {
+        const ProgramRun run = which == "features" ? Run({"-r", "rois.mat"}, "/proc/self/mem")
+                                                   : Run({"-r", "rois.mat"}, "features.mdl", "/proc/self/mem");
+        EXPECT_EQ(run.status, 1) << which;
+        EXPECT_EQ(run.err, "Error while reading file :/proc/self/mem\n") << which;
+        EXPECT_EQ(OwnLines(run.out), "") << which;
+        EXPECT_FALSE(AnyOutput()) << which;
+    }
+}
+
+// Two results that are one file (a link to a result still to be written, a
+// hard link of an existing one) are refused before anything is read.
+TEST_F(RoipredictRun, ResultsThatAreOneFileAreRefused)
+{
+    const struct
+    {
+        const char* other; // the result out.featureDis is a second name of
+        zrn_test::LinkKind kind;
+    } cases[] = {{"out.spaceDis", zrn_test::LinkKind::Symbolic}, {"out.allMat", zrn_test::LinkKind::Hard}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.other);
+        for (const char* ending : {".allMat", ".spaceDis", ".featureDis"})
+            std::remove((dir + "/out" + ending).c_str());
+        if (c.kind == zrn_test::LinkKind::Hard)
+            WriteFile(dir + "/" + c.other, "old\n");
+        Link(c.other, "out.featureDis", c.kind);
+        const ProgramRun run = RunProgram(
+            kProgram, {"features.mdl", "coords.mdl", "nothing.vtk", "nothing.vtk", dir + "/out", "-r", "rois.mat"}, dir);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "the output " + dir + "/out.featureDis is the same file as the output " + dir + "/" +
+                               c.other + ", which it would overwrite\n");
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(Exists(dir + "/" + c.other), c.kind == zrn_test::LinkKind::Hard);
+        if (c.kind == zrn_test::LinkKind::Hard)
+            EXPECT_EQ(ReadFile(dir + "/" + c.other), "old\n");
+    }
+}
+
+// The ".allMat" result that names the "-r" matrix is the matrix updated with
+// the new column: written to a new file beside the matrix (through a link,
+// beside the file it names) and renamed over it, its permission bits kept.
+TEST_F(RoipredictRun, TheAllMatUpdatesTheROIMatrixInPlace)
+{
+    ASSERT_EQ(mkdir((dir + "/m").c_str(), 0755), 0);
+    const struct
+    {
+        const char* what;
+        const char* matrix; // the file that holds the matrix
+        const char* link;   // nullptr: the prefix names the matrix itself; else a link to it named by the prefix
+        const char* roiOption;
+    } cases[] = {
+        {"the matrix itself", "acc.allMat", nullptr, "acc.allMat"},
+        {"another spelling", "acc.allMat", nullptr, "./acc.allMat"},
+        {"the result a link to the matrix", "m/real.mat", "acc.allMat", "m/real.mat"},
+        {"the matrix named through the link", "m/real.mat", "acc.allMat", "acc.allMat"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        for (const char* name : {"acc.allMat", "acc.spaceDis", "acc.featureDis", "m/real.mat"})
+            std::remove((dir + "/" + name).c_str());
+        WriteFile(dir + "/" + c.matrix, ReadFile(dir + "/rois.mat"));
+        ASSERT_EQ(chmod((dir + "/" + c.matrix).c_str(), 0604), 0);
+        if (c.link)
+            Link(std::string("m/real.mat"), c.link, zrn_test::LinkKind::Symbolic);
+        const ProgramRun run = RunProgram(
+            kProgram, {"features.mdl", "coords.mdl", "surf.vtk", "fibers.vtk", "acc", "-r", c.roiOption}, dir);
+        ASSERT_EQ(run.status, 0) << run.out << run.err;
+        EXPECT_EQ(ReadFile(dir + "/" + c.matrix), "1 2 6 \n3 4 -1 \n5 6 2 \n");
+        EXPECT_EQ(ReadFile(dir + "/acc.spaceDis"), "2\n-1\n0.921954\n");
+        struct stat info;
+        ASSERT_EQ(lstat((dir + "/" + c.matrix).c_str(), &info), 0);
+        EXPECT_TRUE(S_ISREG(info.st_mode));
+        EXPECT_EQ(info.st_mode & 07777, 0604u);
+        if (c.link)
+            EXPECT_EQ(zrn_test::LinkTarget(dir + "/" + c.link), "m/real.mat");
+        EXPECT_EQ(FilesIn(dir + "/m"), c.link ? std::vector<std::string>{"real.mat"} : std::vector<std::string>{});
+    }
+    EXPECT_EQ(FilesIn(dir), (std::vector<std::string>{"acc.allMat", "acc.featureDis", "acc.spaceDis", "coords.mdl",
+                                                      "features.mdl", "fibers.vtk", "m", "rois.mat", "strip.mhd",
+                                                      "surf.vtk"}));
+}
+
+// An update that cannot be written leaves the matrix as it was and no new file.
+TEST_F(RoipredictRun, AFailedInPlaceUpdateKeepsTheROIMatrix)
+{
+    // Longer than the 100 bytes the disk takes (which the message fits in).
+    const std::string row = "100001 100002 100003 100004 100005 100006 100007 100008 100009 \n";
+    const std::string matrix = row + row + row;
+    WriteFile(dir + "/acc.allMat", matrix);
+    const std::vector<std::string> args = {"features.mdl", "coords.mdl", "surf.vtk", "fibers.vtk", "acc",
+                                           "-r",           "acc.allMat"};
+    ProgramRun run = RunProgram(kProgram, args, dir, {0, 100});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "Error while writing file :acc.allMat\n");
+    EXPECT_EQ(ReadFile(dir + "/acc.allMat"), matrix);
+    EXPECT_FALSE(Exists(dir + "/acc.spaceDis"));
+
+    const zrn_test::FullFileSystem full(dir + "/full", {{"acc.allMat", matrix}});
+    if (!full.Mounted())
+        GTEST_SKIP() << "no tmpfs can be mounted here (mounting needs root)";
+    run = RunProgram(kProgram,
+                     {"features.mdl", "coords.mdl", "surf.vtk", "fibers.vtk", "full/acc", "-r", "full/acc.allMat"}, dir);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "Error while writing file :full/acc.allMat\n");
+    EXPECT_EQ(full.Files(), std::vector<std::string>{"acc.allMat"});
+    EXPECT_EQ(ReadFile(full.Path("acc.allMat")), matrix);
+}
 
 } // namespace

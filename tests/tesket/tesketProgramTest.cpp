@@ -3,9 +3,11 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -74,6 +76,16 @@ std::string MatrixText(const Affine& a)
         text += "\n";
     }
     return text;
+}
+
+// The names in dir, sorted.
+std::vector<std::string> NamesIn(const std::string& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 const std::vector<Point> kPoints = {{1, 2, 3}, {4.5f, -5.25f, 6}, {-7, 8, 9.75f}, {10, 11, 12}, {0.125f, 0, -3}};
@@ -291,7 +303,7 @@ TEST_F(TesketTest, AMatrixThatIsNotFourByFourStopsBeforeAnythingElseIsRead)
         std::string err;  // one line: the reader's when it cannot read the file
     } cases[] = {
         {"missing.mat", nullptr, "Could not open matrix file missing.mat\n"},
-        {"dir.mat", nullptr, "Could not read matrix file dir.mat\n"},
+        {"dir.mat", nullptr, "Could not open matrix file dir.mat: not a regular file\n"},
         {"empty.mat", "", notFourByFour("empty.mat", "0 x 0")},
         {"blank.mat", "\n  \n\n", notFourByFour("blank.mat", "0 x 0")},
         {"rows3.mat", "1 0 0 0\n0 1 0 0\n0 0 1 0\n", notFourByFour("rows3.mat", "3 x 4")},
@@ -378,7 +390,7 @@ TEST_F(TesketTest, AnOutputThatCannotTakeItsBytesIsNotLeftBehind)
     EXPECT_EQ(full.Files(), std::vector<std::string>{});
 }
 
-// An output that is one of the four inputs, under another spelling or
+// An output that is the matrix or a header, under another spelling or
 // through a link, is refused before anything is read; the input stays as it
 // was. An existing output that is no input is replaced.
 TEST_F(TesketTest, AnOutputThatIsAnInputIsRefused)
@@ -393,7 +405,7 @@ TEST_F(TesketTest, AnOutputThatIsAnInputIsRefused)
         std::string input;
         std::optional<zrn_test::LinkKind> link; // none: the output names the input
     } cases[] = {
-        {"./in.vtk", "in.vtk", std::nullopt},
+        {"./m.mat", "m.mat", std::nullopt},
         {"out.vtk", "m.mat", zrn_test::LinkKind::Symbolic},
         {"out.vtk", "in.mhd", zrn_test::LinkKind::Hard},
         {"./ref.mhd", "ref.mhd", std::nullopt},
@@ -417,6 +429,160 @@ TEST_F(TesketTest, AnOutputThatIsAnInputIsRefused)
     Write("out.vtk", "old\n");
     Transform(MatrixText(kIdentity), {0, 0, 0}, {1, 2, 3});
     ExpectPoints(ReadWithVtk(Path("out.vtk")), kIdentity, {0, 0, 0}, {1, 2, 3});
+}
+
+// An output that names the input polydata updates it: the moved polydata,
+// byte for byte what a fresh output gets, replaces the file (through a link,
+// the file the link names) with its permission bits, and nothing else is left.
+TEST_F(TesketTest, AnOutputThatIsTheInputPolydataUpdatesItInPlace)
+{
+    ASSERT_EQ(mkdir(Path("d").c_str(), 0755), 0);
+    WriteSurface("fresh.vtk");
+    Write("m.mat", MatrixText(kGeneral));
+    WriteHeader("in.mhd", {1, -2, 0.5f});
+    WriteHeader("ref.mhd", {-4, 0, 2});
+    ASSERT_EQ(Run({"fresh.vtk", "m.mat", "in.mhd", "ref.mhd", "expected.vtk"}).status, 0);
+    const std::string expected = ReadFile(Path("expected.vtk"));
+    const struct
+    {
+        const char* file; // where the surface is
+        const char* link; // nullptr: none; else a link to d/a.vtk
+        const char* input;
+        const char* output;
+    } cases[] = {
+        {"a.vtk", nullptr, "a.vtk", "a.vtk"},
+        {"a.vtk", nullptr, "a.vtk", "./a.vtk"},
+        {"d/a.vtk", "link.vtk", "link.vtk", "link.vtk"},
+        {"d/a.vtk", "link.vtk", "d/a.vtk", "link.vtk"},
+        {"d/a.vtk", "link.vtk", "link.vtk", "d/../d/a.vtk"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.input) + " to " + c.output);
+        for (const char* name : {"a.vtk", "d/a.vtk", "link.vtk"})
+            std::remove(Path(name).c_str());
+        WriteSurface(c.file);
+        ASSERT_EQ(chmod(Path(c.file).c_str(), 0604), 0);
+        if (c.link)
+            Link("d/a.vtk", c.link, zrn_test::LinkKind::Symbolic);
+        const ProgramRun run = Run({c.input, "m.mat", "in.mhd", "ref.mhd", c.output});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(ReadFile(Path(c.file)), expected);
+        struct stat info;
+        ASSERT_EQ(lstat(Path(c.file).c_str(), &info), 0);
+        EXPECT_TRUE(S_ISREG(info.st_mode));
+        EXPECT_EQ(info.st_mode & 07777, 0604u);
+        if (c.link)
+            EXPECT_EQ(zrn_test::LinkTarget(Path(c.link)), "d/a.vtk");
+        EXPECT_EQ(NamesIn(Path("d")), c.link ? std::vector<std::string>{"a.vtk"} : std::vector<std::string>{});
+        std::vector<std::string> names = {"d", "expected.vtk", "fresh.vtk", "in.mhd", "m.mat", "ref.mhd"};
+        names.push_back(c.link ? "link.vtk" : "a.vtk");
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(NamesIn(dir), names);
+    }
+    ExpectPoints(ReadWithVtk(Path("d/a.vtk")), kGeneral, {1, -2, 0.5f}, {-4, 0, 2});
+}
+
+// An update that cannot be written (a disk that fills after 100 bytes, a full
+// file system) leaves the input as it was and no new file.
+TEST_F(TesketTest, AFailedInPlaceUpdateKeepsTheInput)
+{
+    WriteSurface("in.vtk");
+    Write("m.mat", MatrixText(kIdentity));
+    WriteHeader("in.mhd", {0, 0, 0});
+    const std::string surface = ReadFile(Path("in.vtk"));
+    ProgramRun run = zrn_test::RunProgram(TESKET_PROGRAM, {"in.vtk", "m.mat", "in.mhd", "in.mhd", "in.vtk"}, dir,
+                                          {0, 100});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "Can not write polydata file in.vtk\n");
+    EXPECT_EQ(ReadFile(Path("in.vtk")), surface);
+    EXPECT_EQ(NamesIn(dir), (std::vector<std::string>{"in.mhd", "in.vtk", "m.mat"}));
+
+    const zrn_test::FullFileSystem full(Path("full"), {{"in.vtk", surface}});
+    if (!full.Mounted())
+        GTEST_SKIP() << "no tmpfs can be mounted here (mounting needs root)";
+    run = Run({"full/in.vtk", "m.mat", "in.mhd", "in.mhd", "full/in.vtk"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "Can not write polydata file full/in.vtk\n");
+    EXPECT_EQ(full.Files(), std::vector<std::string>{"in.vtk"});
+    EXPECT_EQ(ReadFile(full.Path("in.vtk")), surface);
+}
+
+// The points are single precision: an entry of the matrix beyond it, or a
+// product of finite entries and points beyond it, is refused before anything
+// is written. Entries outside the 4 x 4 block are never used.
+TEST_F(TesketTest, ValuesBeyondSinglePrecisionAreRefused)
+{
+    WriteSurface("in.vtk");
+    WriteHeader("in.mhd", {0, 0, 0});
+    const std::string beyond = "The matrix file m.mat holds a value beyond single precision\n";
+    const std::string moved = "The matrix file m.mat moves a point of in.vtk beyond single precision\n";
+    const struct
+    {
+        const char* what;
+        const char* matrix;
+        std::string err; // empty: the run succeeds
+    } cases[] = {
+        {"a translation of 1e39", "1 0 0 1e39\n0 1 0 0\n0 0 1 0\n0 0 0 1\n", beyond},
+        {"a rotation entry of -1e39", "1 0 0 0\n0 1 -1e39 0\n0 0 1 0\n0 0 0 1\n", beyond},
+        {"a bottom row entry of 1e39", "1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 1e39 1\n", beyond},
+        {"a scale of 1e38 on points up to 12", "1e38 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n", moved},
+        {"a translation of 3e38, still finite", "1 0 0 3e38\n0 1 0 0\n0 0 1 0\n0 0 0 1\n", ""},
+        {"1e39 in a fifth column", "1 0 0 0 1e39\n0 1 0 0 0\n0 0 1 0 0\n0 0 0 1 0\n", ""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::remove(Path("out.vtk").c_str());
+        Write("m.mat", c.matrix);
+        const ProgramRun run = Run({"in.vtk", "m.mat", "in.mhd", "in.mhd", "out.vtk"});
+        EXPECT_EQ(run.status, c.err.empty() ? 0 : 1);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(FileExists(Path("out.vtk")), c.err.empty());
+    }
+
+    // Vectors move with the matrix too: points up to 12 stay finite under a
+    // scale of 1e37, a vector of 100 does not.
+    Write("vectors.vtk", ReadFile(Path("in.vtk")) + "VECTORS velocity float\n100 0 0\n1 0 0\n1 0 0\n1 0 0\n1 0 0\n");
+    Write("m.mat", "1e37 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n");
+    std::remove(Path("out.vtk").c_str());
+    const ProgramRun run = Run({"vectors.vtk", "m.mat", "in.mhd", "in.mhd", "out.vtk"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "The matrix file m.mat moves a point of vectors.vtk beyond single precision\n");
+    EXPECT_FALSE(FileExists(Path("out.vtk")));
+    const ProgramRun plain = Run({"in.vtk", "m.mat", "in.mhd", "in.mhd", "out.vtk"});
+    EXPECT_EQ(plain.status, 0) << plain.err;
+}
+
+// Inputs the tool reads itself that are FIFOs or devices are refused without
+// blocking (a time limit turns a blocked run into a failure).
+TEST_F(TesketTest, InputsThatAreNotRegularFilesAreRefused)
+{
+    WriteSurface("in.vtk");
+    Write("m.mat", MatrixText(kIdentity));
+    WriteHeader("in.mhd", {0, 0, 0});
+    ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0600), 0);
+    const struct
+    {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"in.vtk", "fifo", "in.mhd", "in.mhd", "out.vtk"}, "Could not open matrix file fifo: not a regular file\n"},
+        {{"in.vtk", "/dev/zero", "in.mhd", "in.mhd", "out.vtk"},
+         "Could not open matrix file /dev/zero: not a regular file\n"},
+        {{"in.vtk", "m.mat", "fifo", "in.mhd", "out.vtk"}, "Error while opening file :fifo\n"},
+        {{"in.vtk", "m.mat", "in.mhd", "/dev/zero", "out.vtk"}, "Error while opening file :/dev/zero\n"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.args[1] + " " + c.args[2] + " " + c.args[3]);
+        const ProgramRun run = zrn_test::RunProgram(TESKET_PROGRAM, c.args, dir, {20, -1});
+        EXPECT_FALSE(run.timedOut);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_FALSE(FileExists(Path("out.vtk")));
+    }
 }
 
 TEST_F(TesketTest, ArgumentCountsAndOptions)

@@ -1,3 +1,6 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <sstream>
 
 #include <QPointer>
@@ -286,6 +289,58 @@ TEST_F(ProfileLoadingTest, LoadProfileAlsoReadsTheChosenFileAsAConfig)
     window.LoadProfile();
     EXPECT_EQ(window.windowTitle().toStdString(), fixture.profilePath + " : roi.0");
     EXPECT_EQ(window.u1->GetROISids(), fixture.roiSids);
+}
+
+using ProfileLoadingDeathTest = ProfileLoadingTest;
+
+// A profile list, config or profile that is a FIFO or a device ends the viewer
+// with the opener's message, one that cannot be read (the first bytes of
+// /proc/self/mem never can) with the reader's. Each child carries an alarm, so
+// that a load that blocks or reads for ever fails instead of hanging.
+TEST_F(ProfileLoadingDeathTest, ListsAndProfilesThatAreNotRegularFilesEndTheViewer)
+{
+    ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0600), 0);
+    WriteText("fifo config list", Path("fifo") + "\n");
+    WriteText("fifo config", Path("fifo") + "\n");
+    WriteText("fifo profile list", Path("fifo config") + "\n");
+    WriteText("unreadable config", "/proc/self/mem\n");
+    WriteText("unreadable profile list", Path("unreadable config") + "\n");
+    // A death test runs in a directory of its own: the FIFO's name is matched by its end.
+    const std::string fifo = "Error while opening file :/.*/fifo\n";
+    const struct
+    {
+        const char* what;
+        std::string list;    // chosen through "Load profile list"; empty: the profile is chosen
+        std::string profile; // chosen through "Load a profile"
+        std::string message; // a regex over the error stream
+    } cases[] = {
+        {"a FIFO as the list", Path("fifo"), "", fifo},
+        {"/dev/zero as the list", "/dev/zero", "", "Error while opening file :/dev/zero"},
+        {"a FIFO as a config", Path("fifo config list"), "", fifo},
+        {"a FIFO as a listed profile", Path("fifo profile list"), "", fifo},
+        {"a FIFO as the profile", "", Path("fifo"), fifo},
+        {"/dev/zero as the profile", "", "/dev/zero", "Error while opening file :/dev/zero"},
+        {"an unreadable list", "/proc/self/mem", "", "Error while reading file :/proc/self/mem"},
+        {"an unreadable profile", Path("unreadable profile list"), "", "Error while reading file :/proc/self/mem"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        EXPECT_EXIT(
+            {
+                alarm(10);
+                if (c.list.empty())
+                    LoadThroughDialog(window, watchdog, c.profile);
+                else
+                {
+                    watchdog.ExpectFileDialog(QString::fromStdString(c.list));
+                    window.LoadConfigs();
+                }
+                std::cerr << "returned without ending the process" << std::endl;
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(1), c.message);
+    }
 }
 
 TEST_F(ProfileLoadingTest, DamagedOrMissingBundlesGiveEmptyBundlesAndTheViewerGoesOn)
