@@ -306,10 +306,12 @@ void TransposeMatrix(std::vector<std::vector<T>>& mat, std::vector<std::vector<T
 }
 
 // True when padding every row shorter than row 0 to row 0's length would add
-// more zeros than the matrix holds values: what keeps a small file of one
-// long row and many short ones from asking for rows times columns of memory.
+// more than 16 zeros for every value the matrix holds, and more than 2^24 in
+// all: what keeps a small file of one long row and many short ones from
+// asking for rows times columns of memory, while ragged matrices of any
+// ordinary shape are padded.
 template <typename T>
-bool PaddingExceedsValues(const std::vector<std::vector<T>>& mat)
+bool PaddingOutgrowsMatrix(const std::vector<std::vector<T>>& mat)
 {
     if (mat.empty())
         return false;
@@ -317,8 +319,9 @@ bool PaddingExceedsValues(const std::vector<std::vector<T>>& mat)
     std::size_t values = 0, zeros = 0;
     for (const std::vector<T>& row : mat)
         values += row.size();
+    const std::size_t limit = std::max<std::size_t>(16 * values, std::size_t(1) << 24);
     for (const std::vector<T>& row : mat)
-        if (row.size() < width && (zeros += width - row.size()) > values)
+        if (row.size() < width && (zeros += width - row.size()) > limit)
             return true;
     return false;
 }

@@ -43,9 +43,9 @@ int main(int argc, char** argv)
             if (roiIdx[s].size() > roiIdx[0].size())
                 ExitWithMessage(std::cout, "row ", s, " of the transposed ROI matrix holds ", roiIdx[s].size(),
                                 " values, more than the ", roiIdx[0].size(), " of row 0, i'll quit");
-        if (PaddingExceedsValues(roiIdx))
-            ExitWithMessage(std::cout, "the short rows of the transposed ROI matrix need more zeros to reach the "
-                                       "length of row 0 than it holds values, i'll quit");
+        if (PaddingOutgrowsMatrix(roiIdx))
+            ExitWithMessage(std::cout, "the short rows of the transposed ROI matrix need more than 16 zeros per "
+                                       "value it holds to reach the length of row 0, i'll quit");
         std::vector<std::vector<int>> bySubject;
         bySubject.swap(roiIdx);
         TransposeMatrix(bySubject, roiIdx);

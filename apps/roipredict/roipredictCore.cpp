@@ -64,9 +64,10 @@ void ReadROIMatrix(const std::string& fileName, std::vector<std::vector<int>>& r
         if (roiMatrix[k].size() > roiMatrix[0].size())
             ExitWithMessage(std::cout, "the roi matrix ", fileName, ": row ", k, " has ", roiMatrix[k].size(),
                             " values, more than the ", roiMatrix[0].size(), " of its first row");
-    if (PaddingExceedsValues(roiMatrix))
+    if (PaddingOutgrowsMatrix(roiMatrix))
         ExitWithMessage(std::cout, "the roi matrix ", fileName,
-                        ": its short rows need more zeros to reach the length of its first row than it holds values");
+                        ": its short rows need more than 16 zeros per value it holds to reach the length of its "
+                        "first row");
 }
 
 void PredictLandmarks(CJointModel& model, CTraceMap& traceMap, const std::vector<std::vector<float>>& features,

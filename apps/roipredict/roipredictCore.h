@@ -33,8 +33,8 @@ void CheckLandmarkModel(const std::vector<std::vector<float>>& features,
 // Reads the ROI vertex-index matrix (opener's message and status 1 when it
 // cannot be opened) and checks it: an empty matrix, a row longer than the
 // first row, or short rows that need more zeros to reach the first row's
-// length than the matrix holds values, is one line on the standard output and
-// status 1.
+// length than PaddingOutgrowsMatrix allows, is one line on the standard output
+// and status 1.
 void ReadROIMatrix(const std::string& fileName, std::vector<std::vector<int>>& roiMatrix);
 
 // For each coordinate row, the candidate within `scope` rings of the vertex

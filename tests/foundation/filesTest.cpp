@@ -355,12 +355,15 @@ TEST(Transpose, ReplacesTheOutput)
 TEST(Transpose, PaddingIsBoundedByTheValuesHeld)
 {
     using Matrix = std::vector<std::vector<int>>;
-    EXPECT_FALSE(PaddingExceedsValues(Matrix{}));
-    EXPECT_FALSE(PaddingExceedsValues(Matrix{{1, 2}, {3}}));
-    EXPECT_FALSE(PaddingExceedsValues(Matrix{{1, 2, 3, 4}, {1}, {1}})); // 6 zeros, 6 values
-    EXPECT_TRUE(PaddingExceedsValues(Matrix{{1, 2, 3, 4, 5}, {1}, {1}}));
-    EXPECT_FALSE(PaddingExceedsValues(Matrix{{1}, {1, 2, 3}, {}})); // longer rows add no zeros
-    EXPECT_TRUE(PaddingExceedsValues(Matrix{{1}, {}, {}}));
+    EXPECT_FALSE(PaddingOutgrowsMatrix(Matrix{}));
+    EXPECT_FALSE(PaddingOutgrowsMatrix(Matrix{{1, 2, 3, 4, 5}, {1}, {1}})) << "ordinary ragged rows are padded";
+    EXPECT_FALSE(PaddingOutgrowsMatrix(Matrix{{1}, {1, 2, 3}, {}})); // longer rows add no zeros
+    // 4096 rows of one value under a row of 4097: exactly 2^24 zeros pass, one more does not.
+    Matrix wide(4097, std::vector<int>(1, 1));
+    wide[0].assign(4097, 1);
+    EXPECT_FALSE(PaddingOutgrowsMatrix(wide));
+    wide[0].push_back(1);
+    EXPECT_TRUE(PaddingOutgrowsMatrix(wide));
 }
 
 TEST(Transpose, RaggedAndEmptyMatricesStayInside)

@@ -275,11 +275,17 @@ TEST_F(OstrelRun, InputLimitsStopBeforeTheProfile)
         std::string message;
     };
     const std::string ab = "a.surf.vtk b.surf.vtk\n", abFibres = "a.fibers.vtk b.fibers.vtk\n";
+    std::string wideRowOverShortRows; // about 2 x 10^7 zeros of padding from 18 kB
+    for (int i = 0; i < 5000; ++i)
+        wideRowOverShortRows += "1 ";
+    wideRowOverShortRows += "\n";
+    for (int i = 0; i < 4000; ++i)
+        wideRowOverShortRows += "1\n";
     const Case cases[] = {
         {"fewer surfaces than fibres", "a.surf.vtk\n", abFibres, "1 2\n", {}, "surface list names 1"},
         {"transposed row longer than row 0", ab, abFibres, "1 2\n3 4 5\n", {"-T"}, "row 1 of the transposed"},
-        {"transposed short rows needing more zeros than values", ab, abFibres, "1 2 3 4 5\n1\n1\n", {"-T"},
-         "short rows of the transposed ROI matrix need more zeros"},
+        {"transposed short rows needing far more zeros than values", ab, abFibres, wideRowOverShortRows, {"-T"},
+         "short rows of the transposed ROI matrix need more than 16 zeros per value"},
         {"row shorter than row 0", ab, abFibres, "1 2\n3\n", {}, "row 1 of the ROI matrix holds 1 values"},
         {"fewer surfaces than columns", ab, abFibres, "1 2 3\n", {}, "surface list names 2 subjects"},
         {"saved subject without model", "a.surf.vtk b.surf.vtk c.surf.vtk\n", abFibres, "1 2 3\n", {"-f"},

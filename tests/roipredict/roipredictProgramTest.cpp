@@ -442,6 +442,18 @@ void PrintTo(const EarlyCheckCase& c, std::ostream* os)
     *os << c.name;
 }
 
+// A row of 5000 values over 4000 rows of one: about 2 x 10^7 zeros of padding
+// from a file of 18 kB.
+const std::string kWideRowOverShortRows = [] {
+    std::string text;
+    for (int i = 0; i < 5000; ++i)
+        text += "1 ";
+    text += "\n";
+    for (int i = 0; i < 4000; ++i)
+        text += "1\n";
+    return text;
+}();
+
 const EarlyCheckCase kEarlyCheckCases[] = {
     {"ShortCoordinateRow", nullptr, "5 0 0 \n50 50 \n", nullptr,
      "coordinate model row 1 has 2 numbers, needs x, y and z\n"},
@@ -452,9 +464,9 @@ const EarlyCheckCase kEarlyCheckCases[] = {
     {"LongerROIRow", nullptr, nullptr, "1 2\n3 4 5\n",
      "the roi matrix rois.mat: row 1 has 3 values, more than the 2 of its first row\n"},
     // A small file must not ask for rows times columns of zeros.
-    {"MorePaddingThanValues", nullptr, nullptr, "1 2 3 4 5\n1\n1\n",
-     "the roi matrix rois.mat: its short rows need more zeros to reach the length of its first row than it holds "
-     "values\n"},
+    {"FarMorePaddingThanValues", nullptr, nullptr, kWideRowOverShortRows.c_str(),
+     "the roi matrix rois.mat: its short rows need more than 16 zeros per value it holds to reach the length of its "
+     "first row\n"},
 };
 
 class RoipredictEarlyCheck : public RoipredictRun, public testing::WithParamInterface<EarlyCheckCase>
