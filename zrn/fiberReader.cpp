@@ -13,6 +13,7 @@
 
 #include "fibersPrivacy.h"
 #include "legacyFormat.h"
+#include "legacyStructure.h"
 #include "velmorCommon.h"
 
 namespace ZRN
@@ -269,9 +270,12 @@ bool FindLine(FiberInput& input, const char* keyword, std::string& line)
     return false;
 }
 
-// Word `index` of a keyword line as a count 0 .. INT_MAX.
+// Word `index` of a keyword line as a count 0 .. INT_MAX; 0 for the empty
+// line of a keyword not found.
 int CountFromLine(const std::string& fileName, const std::string& line, std::size_t index)
 {
+    if (line.empty())
+        return 0;
     const std::vector<std::string> words = SplitWords(line);
     long long value = -1;
     if (index < words.size())
@@ -296,9 +300,7 @@ class FiberReader
     void ReadAscii()
     {
         std::string line;
-        if (!FindLine(input, "POINTS", line))
-            FiberFileFault(name, "no POINTS keyword");
-        const int numPoints = CountFromLine(name, line, 1);
+        const int numPoints = FindLine(input, "POINTS", line) ? CountFromLine(name, line, 1) : 0;
         BoundTextValues(3ULL * numPoints, "POINTS", numPoints, "points");
         d.allPoints.resize(numPoints);
         for (int i = 0; i < numPoints; ++i)
@@ -310,8 +312,9 @@ class FiberReader
         }
         d.numPoints = numPoints;
 
+        // A set without fibres may have no LINES block at all.
         if (!FindLine(input, "LINES", line))
-            FiberFileFault(name, "no LINES keyword");
+            line.clear();
         input.SkipSpace();
         if (input.PeekStartsWith("OFFSETS"))
             ReadOffsetLayout(line);
@@ -358,7 +361,7 @@ class FiberReader
     {
         std::string line;
         if (!FindLine(input, "POINTS", line))
-            FiberFileFault(name, "no POINTS keyword");
+            line.clear();
         const int numPoints = CountFromLine(name, line, 1);
         const std::vector<std::string> words = SplitWords(line);
         if (words.size() > 2 && words[2] != "float")
@@ -368,12 +371,14 @@ class FiberReader
         CheckBlock(12ULL * numPoints, "POINTS", numPoints, "points");
         d.allPoints.reserve(numPoints);
         input.ReadRecords(numPoints, 12, [&](const unsigned char* b) {
+            if (!IsFiniteBigEndianFloat(b) || !IsFiniteBigEndianFloat(b + 4) || !IsFiniteBigEndianFloat(b + 8))
+                FiberFileFault(name, "POINTS block: point " + std::to_string(d.allPoints.size()) + " is not finite");
             d.allPoints.emplace_back(LoadBigEndianFloat(b), LoadBigEndianFloat(b + 4), LoadBigEndianFloat(b + 8));
         });
         d.numPoints = numPoints;
 
         if (!FindLine(input, "LINES", line))
-            FiberFileFault(name, "no LINES keyword");
+            line.clear();
         if (input.PeekStartsWith("OFFSETS"))
             ReadOffsetLayout(line);
         else
@@ -576,11 +581,10 @@ class FiberReader
         const std::vector<std::string> words = SplitWords(line);
         if (words.size() < 2 || words[0] != keyword)
             FiberFileFault(name, std::string("bad ") + keyword + " line \"" + line.substr(0, 80) + "\"");
-        if (words[1] == "vtktypeint64")
-            return 8;
-        if (words[1] == "int" || words[1] == "vtktypeint32")
-            return 4;
-        FiberFileFault(name, std::string(keyword) + ": unsupported data type " + words[1]);
+        const CLegacyDataType* type = FindLegacyDataType(words[1]);
+        if (!type || !type->cellArray)
+            FiberFileFault(name, std::string(keyword) + ": unsupported data type " + words[1]);
+        return type->binaryBytes;
     }
 
     void ReadOffsetValues(std::vector<long long>& values, int count, int width, const std::string& block,

@@ -261,6 +261,35 @@ TEST_F(FibersTest, ReadsFilesWrittenByVtkInBothLayouts)
     }
 }
 
+// VTK saves an empty set as "POINTS 0 float" and no cell block at all; a
+// missing POINTS or LINES keyword leaves that count at 0.
+TEST_F(FibersTest, MissingKeywordsLeaveCountsAtZero)
+{
+    for (const zrn_test::WriterLayout& layout : zrn_test::kWriterLayouts)
+    {
+        const std::string path = Path(std::string("empty") + layout.name + ".vtk");
+        vtkNew<vtkPolyDataWriter> writer;
+        vtkNew<vtkPolyData> empty;
+        writer->SetInputData(empty);
+        writer->SetFileName(path.c_str());
+        if (layout.binary)
+            writer->SetFileTypeToBinary();
+        if (layout.classic)
+            writer->SetFileVersion(vtkDataWriter::VTK_LEGACY_READER_VERSION_4_2);
+        ASSERT_EQ(writer->Write(), 1);
+        ASSERT_NE(ReadFile(path).find("POINTS 0 float"), std::string::npos);
+        CFibers fibers(path);
+        EXPECT_EQ(fibers.GetNumPoints(), 0) << layout.name;
+        EXPECT_EQ(fibers.GetNumFibers(), 0) << layout.name;
+    }
+    CFibers noLines(Write("nolines.vtk", kHeaderAscii + kPointsText));
+    EXPECT_EQ(noLines.GetNumPoints(), 5);
+    EXPECT_EQ(noLines.GetNumFibers(), 0);
+    CFibers nothing(Write("nothing.vtk", kHeaderBinary));
+    EXPECT_EQ(nothing.GetNumPoints(), 0);
+    EXPECT_EQ(nothing.GetNumFibers(), 0);
+}
+
 TEST_F(FibersTest, LayoutVariantsOfTheFormat)
 {
     // Any third line without "ASCII" or "ascii" selects the BINARY reader.
@@ -455,12 +484,19 @@ TEST_F(FibersTest, HostileFilesEndWithAMessage)
         std::string content;
         const char* err; // expected in the error stream; empty: the output stream holds the byte-order message
     } cases[] = {
-        {"no POINTS", kHeaderAscii + kLinesText, "no POINTS keyword"},
-        {"no LINES", kHeaderAscii + kPointsText, "no LINES keyword"},
         {"negative count", kHeaderAscii + "POINTS -5 float\n", "bad count in line \"POINTS -5 float\""},
         {"huge count", kHeaderAscii + "POINTS 1000000000 float\n0 0 0\n",
          "POINTS block truncated: declared 1000000000 points, file holds 1"},
         {"bad number", kHeaderAscii + "POINTS 1 float\n0 x 0\n", "POINTS block: bad number 'x'"},
+        {"nan", kHeaderAscii + "POINTS 1 float\n0 nan 0\n", "POINTS block: bad number 'nan'"},
+        {"binary nan", kHeaderBinary + "POINTS 2 float\n" +
+                           BigEndianFloats({0, 0, 0, 1, std::numeric_limits<float>::quiet_NaN(), 0}),
+         "POINTS block: point 1 is not finite"},
+        {"binary infinity", kHeaderBinary + "POINTS 1 float\n" +
+                                BigEndianFloats({0, 0, -std::numeric_limits<float>::infinity()}),
+         "POINTS block: point 0 is not finite"},
+        {"int32 word", kHeaderAscii + kPointsText + "LINES 2 2\nOFFSETS vtktypeint32\n0 2\n",
+         "OFFSETS: unsupported data type vtktypeint32"},
         {"truncated points", kHeaderAscii + "POINTS 5 float\n0 0 0\n1 0", "POINTS block truncated: declared 5 points"},
         {"truncated lines", kHeaderAscii + kPointsText + "LINES 2 7\n3 0 1 2\n",
          "LINES block truncated: declared 2 fibres, file holds 1"},
