@@ -525,17 +525,15 @@ class FiberReader
         const int width = ValueWidth(line, "OFFSETS");
         std::vector<long long> offsets;
         ReadOffsetValues(offsets, numOffsets, width, "OFFSETS", numOffsets, "offsets");
-        for (int f = 0; f < numOffsets; ++f)
+        CLegacyOffsetRule rule("LINES", numIds, 0);
+        for (long long offset : offsets)
         {
-            const long long previous = f > 0 ? offsets[f - 1] : 0;
-            if (offsets[f] < previous || offsets[f] > numIds || (f == 0 && offsets[f] != 0))
-                FiberFileFault(name, "OFFSETS block: offset " + std::to_string(offsets[f]) + " of fibre " +
-                                         std::to_string(f) + " out of order or beyond " + std::to_string(numIds) +
-                                         " ids");
+            const std::string problem = rule.Take(offset);
+            if (!problem.empty())
+                FiberFileFault(name, problem);
         }
-        if (numOffsets > 0 && offsets.back() != numIds)
-            FiberFileFault(name, "OFFSETS block: last offset " + std::to_string(offsets.back()) + ", " +
-                                     std::to_string(numIds) + " ids declared");
+        if (numOffsets > 0 && !rule.Finish().empty())
+            FiberFileFault(name, rule.Finish());
         if (!FindLine(input, "CONNECTIVITY", line))
             FiberFileFault(name, "no CONNECTIVITY keyword after OFFSETS");
         const int idWidth = ValueWidth(line, "CONNECTIVITY");

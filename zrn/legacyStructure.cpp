@@ -684,24 +684,15 @@ class Checker : private CLegacyTextCursor
     {
         const ValueType& offsetType = ReadCellArrayHeader(blockName, "offsets", "OFFSETS");
         const BlockInfo offsetBlock{blockName + " OFFSETS", "offsets", 1};
-        long long previous = 0;
-        ReadValues(offsetType, offsetCount, offsetBlock, ValueUse::Ids, [&](long long index, long long value) {
-            if (index == 0 && value != 0)
-                Fail(blockName + ": first offset is " + std::to_string(value) + ", not 0");
-            if (index > 0)
-            {
-                if (value > connectivityCount)
-                    Fail(blockName + ": offset " + std::to_string(value) + " beyond the declared connectivity size " +
-                         std::to_string(connectivityCount));
-                if (value < previous + minimumIds)
-                    Fail(blockName + ": cell " + std::to_string(index - 1) + " has " + Difference(value, previous) +
-                         " point ids, at least " + std::to_string(minimumIds) + " needed");
-            }
-            previous = value;
+        CLegacyOffsetRule rule(blockName, connectivityCount, minimumIds);
+        ReadValues(offsetType, offsetCount, offsetBlock, ValueUse::Ids, [&](long long, long long value) {
+            const std::string problem = rule.Take(value);
+            if (!problem.empty())
+                Fail(problem);
         });
-        if (previous != connectivityCount)
-            Fail(blockName + ": last offset " + std::to_string(previous) + " differs from the connectivity size " +
-                 std::to_string(connectivityCount));
+        const std::string problem = rule.Finish();
+        if (!problem.empty())
+            Fail(problem);
         SkipArrayMetaData(1, offsetBlock.name);
         const ValueType& connectivityType = ReadCellArrayHeader(blockName, "connectivity", "CONNECTIVITY");
         if (&connectivityType != &offsetType)
@@ -953,6 +944,35 @@ bool ReadLegacyStructure(const char* data, std::size_t size, CLegacyStructure& s
         problem = failure.problem;
         return false;
     }
+}
+
+CLegacyOffsetRule::CLegacyOffsetRule(std::string_view blockName, long long connectivitySize, long long minimumIds)
+    : block(blockName), size(connectivitySize), minimum(minimumIds)
+{
+}
+
+std::string CLegacyOffsetRule::Take(long long value)
+{
+    const long long index = taken++;
+    const long long before = previous;
+    previous = value;
+    if (index == 0)
+        return value == 0 ? std::string() : block + ": first offset is " + std::to_string(value) + ", not 0";
+    if (value > size)
+        return block + ": offset " + std::to_string(value) + " beyond the declared connectivity size " +
+               std::to_string(size);
+    if (value < before + minimum)
+        return block + ": cell " + std::to_string(index - 1) + " has " + Difference(value, before) +
+               " point ids, at least " + std::to_string(minimum) + " needed";
+    return std::string();
+}
+
+std::string CLegacyOffsetRule::Finish() const
+{
+    if (previous == size)
+        return std::string();
+    return block + ": last offset " + std::to_string(previous) + " differs from the connectivity size " +
+           std::to_string(size);
 }
 
 bool IsBinaryLegacyFile(const char* data, std::size_t size)

@@ -42,6 +42,25 @@ struct CLegacyDataType
 // refuses (for instance "vtktypeint32").
 const CLegacyDataType* FindLegacyDataType(std::string_view word);
 
+// The offsets of a cell block of the VTK 9 layout, taken in order: the first
+// is 0, each cell holds at least the block's minimum of ids, none lies beyond
+// the declared connectivity size and the last equals it. Take and Finish
+// return the problem ("<block>: ..."), empty when there is none.
+class CLegacyOffsetRule
+{
+  public:
+    CLegacyOffsetRule(std::string_view blockName, long long connectivitySize, long long minimumIds);
+    std::string Take(long long value);
+    std::string Finish() const;
+
+  private:
+    std::string block;
+    long long size;
+    long long minimum;
+    long long taken = 0;
+    long long previous = 0;
+};
+
 // Whether the third line of the file says BINARY, as the check reads it.
 bool IsBinaryLegacyFile(const char* data, std::size_t size);
 

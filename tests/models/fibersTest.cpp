@@ -10,13 +10,11 @@
 #include <sstream>
 
 #include <vtkCellArray.h>
-#include <vtkDataWriter.h>
 #include <vtkIdList.h>
 #include <vtkNew.h>
 #include <vtkPointData.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
-#include <vtkPolyDataWriter.h>
 #include <vtkUnsignedCharArray.h>
 
 #include "fibers.h"
@@ -235,14 +233,7 @@ TEST_F(FibersTest, ReadsFilesWrittenByVtkInBothLayouts)
     for (const auto& v : variants)
     {
         const std::string path = Path(std::string(v.name) + ".vtk");
-        vtkNew<vtkPolyDataWriter> writer;
-        writer->SetInputData(VtkFiberSet(v.storage32));
-        writer->SetFileName(path.c_str());
-        if (v.binary)
-            writer->SetFileTypeToBinary();
-        if (v.classic)
-            writer->SetFileVersion(vtkDataWriter::VTK_LEGACY_READER_VERSION_4_2);
-        ASSERT_EQ(writer->Write(), 1);
+        ASSERT_TRUE(zrn_test::WriteWithVtk(VtkFiberSet(v.storage32), path, v.binary, v.classic));
         CFibers fibers(path);
         EXPECT_EQ(FibersOf(fibers), (std::vector<std::vector<int>>{{0, 1, 2}, {3, 4}})) << v.name;
         ASSERT_EQ(fibers.GetNumPoints(), 5) << v.name;
@@ -268,15 +259,8 @@ TEST_F(FibersTest, MissingKeywordsLeaveCountsAtZero)
     for (const zrn_test::WriterLayout& layout : zrn_test::kWriterLayouts)
     {
         const std::string path = Path(std::string("empty") + layout.name + ".vtk");
-        vtkNew<vtkPolyDataWriter> writer;
         vtkNew<vtkPolyData> empty;
-        writer->SetInputData(empty);
-        writer->SetFileName(path.c_str());
-        if (layout.binary)
-            writer->SetFileTypeToBinary();
-        if (layout.classic)
-            writer->SetFileVersion(vtkDataWriter::VTK_LEGACY_READER_VERSION_4_2);
-        ASSERT_EQ(writer->Write(), 1);
+        ASSERT_TRUE(zrn_test::WriteWithVtk(empty, path, layout));
         ASSERT_NE(ReadFile(path).find("POINTS 0 float"), std::string::npos);
         CFibers fibers(path);
         EXPECT_EQ(fibers.GetNumPoints(), 0) << layout.name;
@@ -506,7 +490,10 @@ TEST_F(FibersTest, HostileFilesEndWithAMessage)
         {"negative id", kHeaderAscii + kPointsText + "LINES 1 3\n2 -1 0\n", "fibre 0 has point id -1 outside 0..4"},
         {"truncated colours", kAsciiSet.substr(0, kAsciiSet.size() - 8), "colour block truncated"},
         {"bad offsets", kHeaderAscii + kPointsText + "LINES 3 5\nOFFSETS vtktypeint64\n0 4 3\nCONNECTIVITY vtktypeint64\n",
-         "OFFSETS block: offset 3 of fibre 2 out of order"},
+         "LINES: cell 1 has -1 point ids, at least 0 needed"},
+        {"offsets past the ids", kHeaderAscii + kPointsText +
+                                     "LINES 2 2\nOFFSETS vtktypeint64\n0 3\nCONNECTIVITY vtktypeint64\n0 1\n",
+         "LINES: offset 3 beyond the declared connectivity size 2"},
         {"double points", kHeaderBinary + "POINTS 5 double\n" + std::string(120, '\0'),
          "POINTS 5 double: BINARY fibre files must hold float coordinates"},
         {"truncated binary points", kHeaderBinary + "POINTS 5 float\n" + std::string(24, '\0'),

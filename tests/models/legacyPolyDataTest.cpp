@@ -16,7 +16,6 @@
 #include <vtkCellArrayIterator.h>
 #include <vtkCellData.h>
 #include <vtkCharArray.h>
-#include <vtkDataWriter.h>
 #include <vtkDoubleArray.h>
 #include <vtkFieldData.h>
 #include <vtkFloatArray.h>
@@ -28,7 +27,6 @@
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 #include <vtkPolyDataReader.h>
-#include <vtkPolyDataWriter.h>
 #include <vtkStringArray.h>
 #include <vtkTransform.h>
 #include <vtkTransformPolyDataFilter.h>
@@ -165,14 +163,7 @@ TEST_P(CheckVtkWritten, AcceptsAndReadsEveryArray)
 {
     TempDir dir;
     const std::string path = dir.Path("rich.vtk");
-    vtkNew<vtkPolyDataWriter> writer;
-    writer->SetInputData(RichPolyData());
-    writer->SetFileName(path.c_str());
-    if (GetParam().binary)
-        writer->SetFileTypeToBinary();
-    if (GetParam().classic)
-        writer->SetFileVersion(vtkDataWriter::VTK_LEGACY_READER_VERSION_4_2);
-    ASSERT_EQ(writer->Write(), 1);
+    ASSERT_TRUE(zrn_test::WriteWithVtk(RichPolyData(), path, GetParam()));
 
     std::string problem;
     EXPECT_TRUE(ZRN::CheckLegacyPolyDataFile(path, problem)) << problem;
@@ -211,14 +202,7 @@ TEST_P(CheckVtkWritten, LinesOfNoneAndOnePointId)
     polyData->SetLines(lines);
     TempDir dir;
     const std::string path = dir.Path("short.vtk");
-    vtkNew<vtkPolyDataWriter> writer;
-    writer->SetInputData(polyData);
-    writer->SetFileName(path.c_str());
-    if (GetParam().binary)
-        writer->SetFileTypeToBinary();
-    if (GetParam().classic)
-        writer->SetFileVersion(vtkDataWriter::VTK_LEGACY_READER_VERSION_4_2);
-    ASSERT_EQ(writer->Write(), 1);
+    ASSERT_TRUE(zrn_test::WriteWithVtk(polyData, path, GetParam()));
 
     const ChildResult vtk = RunInChild([&] {
         std::string problem;

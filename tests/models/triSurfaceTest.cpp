@@ -8,14 +8,12 @@
 #include <sstream>
 
 #include <vtkCellData.h>
-#include <vtkDataWriter.h>
 #include <vtkDoubleArray.h>
 #include <vtkFloatArray.h>
 #include <vtkNew.h>
 #include <vtkPointData.h>
 #include <vtkPolyData.h>
 #include <vtkPolyDataReader.h>
-#include <vtkPolyDataWriter.h>
 #include <vtkShortArray.h>
 
 #include "legacyPolyData.h"
@@ -416,14 +414,7 @@ TEST_F(SurfaceTest, BinaryScansReadArraysByTheirType)
     for (const zrn_test::WriterLayout& layout : zrn_test::kWriterLayouts)
     {
         const std::string path = Path(std::string("binary") + layout.name + ".vtk");
-        vtkNew<vtkPolyDataWriter> writer;
-        writer->SetInputData(grid);
-        writer->SetFileName(path.c_str());
-        if (layout.binary)
-            writer->SetFileTypeToBinary();
-        if (layout.classic)
-            writer->SetFileVersion(vtkDataWriter::VTK_LEGACY_READER_VERSION_4_2);
-        ASSERT_EQ(writer->Write(), 1);
+        ASSERT_TRUE(zrn_test::WriteWithVtk(grid, path, layout));
 
         CTriSurface surface(path);
         surface.ReadPointDataScalar("SulciORGyri", -1);
