@@ -3,6 +3,7 @@
 #include "fibers.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -149,19 +150,18 @@ class FiberInput
         return done;
     }
 
-    // Hands count records of size bytes each, as they stand in the buffer,
-    // to onRecord; false when the file ends first.
-    template <class OnRecord>
-    bool ReadRecords(std::size_t count, std::size_t size, OnRecord&& onRecord)
+    // Hands count records of size bytes each to onRecords, in runs of whole
+    // records as they stand in the buffer (first byte, number of records);
+    // false when the file ends first.
+    template <class OnRecords>
+    bool ReadRecords(std::size_t count, std::size_t size, OnRecords&& onRecords)
     {
         while (count > 0)
         {
             if (!Ensure(size))
                 return false;
             const std::size_t whole = std::min(count, (end - begin) / size);
-            const unsigned char* record = reinterpret_cast<const unsigned char*>(buffer.data() + begin);
-            for (std::size_t i = 0; i < whole; ++i, record += size)
-                onRecord(record);
+            onRecords(reinterpret_cast<const unsigned char*>(buffer.data() + begin), whole);
             begin += whole * size;
             count -= whole;
         }
@@ -367,14 +367,20 @@ class FiberReader
         if (words.size() > 2 && words[2] != "float")
             FiberFileFault(name, "POINTS " + std::to_string(numPoints) + " " + words[2] +
                                      ": BINARY fibre files must hold float coordinates");
-        // Converted record by record while read: no zero fill, no second pass.
+        // Converted run by run while read, from the read buffer.
         CheckBlock(12ULL * numPoints, "POINTS", numPoints, "points");
         d.allPoints.reserve(numPoints);
-        input.ReadRecords(numPoints, 12, [&](const unsigned char* b) {
-            if (!IsFiniteBigEndianFloat(b) || !IsFiniteBigEndianFloat(b + 4) || !IsFiniteBigEndianFloat(b + 8))
-                FiberFileFault(name, "POINTS block: point " + std::to_string(d.allPoints.size()) + " is not finite");
-            d.allPoints.emplace_back(LoadBigEndianFloat(b), LoadBigEndianFloat(b + 4), LoadBigEndianFloat(b + 8));
+        bool finite = true; // tested once the block is read: no branch per point
+        input.ReadRecords(numPoints, 12, [&](const unsigned char* records, std::size_t n) {
+            for (const unsigned char* b = records; b < records + 12 * n; b += 12)
+            {
+                const std::uint32_t x = LoadBigEndian32(b), y = LoadBigEndian32(b + 4), z = LoadBigEndian32(b + 8);
+                finite &= IsFiniteFloatBits(x) & IsFiniteFloatBits(y) & IsFiniteFloatBits(z);
+                d.allPoints.emplace_back(FloatFromBits(x), FloatFromBits(y), FloatFromBits(z));
+            }
         });
+        if (!finite)
+            RefuseNonFinitePoint();
         d.numPoints = numPoints;
 
         if (!FindLine(input, "LINES", line))
@@ -408,8 +414,9 @@ class FiberReader
         {
             CheckBlock(3ULL * numPoints, "colour", numPoints, "points");
             d.allPointsColorsBinary.reserve(numPoints);
-            input.ReadRecords(numPoints, 3, [&](const unsigned char* b) {
-                d.allPointsColorsBinary.emplace_back(b[0], b[1], b[2]);
+            input.ReadRecords(numPoints, 3, [&](const unsigned char* records, std::size_t n) {
+                for (const unsigned char* b = records; b < records + 3 * n; b += 3)
+                    d.allPointsColorsBinary.emplace_back(b[0], b[1], b[2]);
             });
         }
         else
@@ -505,12 +512,27 @@ class FiberReader
                 throw FiberReadError{"Byte order error, you need to change the swap setting.", true};
             if (4ULL * size > input.Remaining())
                 FailTruncated("LINES", numFibers, "fibres", f);
-            std::vector<int>& fiber = d.allFibers[f];
-            fiber.resize(size);
-            input.ReadBytes(fiber.data(), 4ULL * size);
-            BigEndian32InPlace(fiber.data(), fiber.size());
-            CheckPointIds(f);
+            ReadBinaryIds(f, size);
         }
+    }
+
+    // The ids of fibre f from the file's bytes, converted and range-checked
+    // in one pass.
+    void ReadBinaryIds(int f, int size)
+    {
+        std::vector<int>& fiber = d.allFibers[f];
+        fiber.resize(size);
+        int* out = fiber.data();
+        bool inRange = true;
+        input.ReadRecords(size, 4, [&](const unsigned char* ids, std::size_t n) {
+            for (const unsigned char* b = ids; b < ids + 4 * n; b += 4, ++out)
+            {
+                *out = LoadBigEndianInt32(b);
+                inRange &= static_cast<unsigned>(*out) < static_cast<unsigned>(d.numPoints);
+            }
+        });
+        if (!inRange)
+            CheckPointIds(f);
     }
 
     // "LINES offsets connectivity", then "OFFSETS type" with the offsets and
@@ -557,9 +579,7 @@ class FiberReader
             }
             if (idWidth == 4)
             {
-                input.ReadBytes(fiber.data(), 4ULL * size);
-                BigEndian32InPlace(fiber.data(), fiber.size());
-                CheckPointIds(f);
+                ReadBinaryIds(f, size);
                 continue;
             }
             wide.resize(size);
@@ -606,6 +626,16 @@ class FiberReader
             const unsigned char* b = bytes.data() + static_cast<std::size_t>(width) * i;
             values[i] = width == 8 ? LoadBigEndianInt64(b) : LoadBigEndianInt32(b);
         }
+    }
+
+    // A text number is never infinite or NaN (see ReadTextFloat), so the
+    // BINARY points are held to the same rule.
+    [[noreturn]] void RefuseNonFinitePoint()
+    {
+        std::size_t i = 0;
+        while (std::isfinite(d.allPoints[i].x) && std::isfinite(d.allPoints[i].y) && std::isfinite(d.allPoints[i].z))
+            ++i;
+        FiberFileFault(name, "POINTS block: point " + std::to_string(i) + " is not finite");
     }
 
     [[noreturn]] void FailBadId(int fiber, long long id)
