@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <sstream>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <vtkCellData.h>
 #include <vtkDoubleArray.h>
@@ -592,6 +596,24 @@ TEST_F(SurfaceTest, MisuseEndsTheProcessWithTheMessage)
         else
             EXPECT_EQ(child.err, "Can not create file :" + Path("") + "/no/such.vtk\n") << c.name;
     }
+}
+
+// A scan reads the file anew: one replaced by a FIFO without a writer ends
+// the process at once with the scan's message (the alarm ends a child that
+// blocks).
+TEST_F(SurfaceTest, ScanOfAFileNoLongerRegularDoesNotBlock)
+{
+    const std::string path = Strip();
+    CTriSurface surface(path);
+    ASSERT_EQ(std::remove(path.c_str()), 0);
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    const ChildResult fifo = RunInChild([&] {
+        ::alarm(5);
+        surface.ReadPointDataScalar("SulciORGyri", -1);
+    });
+    EXPECT_TRUE(fifo.exited);
+    EXPECT_EQ(fifo.exitCode, 1);
+    EXPECT_EQ(fifo.err, "can not open file " + path + "\n");
 }
 
 TEST_F(SurfaceTest, BadArraysNeverTruncateTheInputFile)
