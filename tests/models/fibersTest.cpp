@@ -299,6 +299,14 @@ TEST_F(FibersTest, LayoutVariantsOfTheFormat)
                                              "0 1 2 3 4\n" + kColoursText));
     EXPECT_EQ(FibersOf(offsets), (std::vector<std::vector<int>>{{0, 1, 2}, {3, 4}}));
     EXPECT_EQ(offsets.GetPointColorBinary(4), ZRN::Vector3D<unsigned char>(51, 102, 153));
+    // The cell array type words VTK reads, by the width they have in BINARY.
+    const std::string binaryPoints = kHeaderBinary + "POINTS 5 float\n" + BigEndianFloats(kCoordinates) + "\n";
+    CFibers idType(Write("idtype.vtk", binaryPoints + "LINES 3 5\nOFFSETS vtkidtype\n" + BigEndianInts({0, 3, 5}) +
+                                           "\nCONNECTIVITY vtkidtype\n" + BigEndianInts({0, 1, 2, 3, 4}) + "\n"));
+    EXPECT_EQ(FibersOf(idType), (std::vector<std::vector<int>>{{0, 1, 2}, {3, 4}}));
+    CFibers wide(Write("long.vtk", binaryPoints + "LINES 3 5\nOFFSETS long\n" + BigEndianInt64s({0, 3, 5}) +
+                                       "\nCONNECTIVITY long\n" + BigEndianInt64s({0, 1, 2, 3, 4}) + "\n"));
+    EXPECT_EQ(FibersOf(wide), (std::vector<std::vector<int>>{{0, 1, 2}, {3, 4}}));
     // A point data block of another kind leaves the colours zero.
     CFibers scalars(Write("scalars.vtk", kHeaderAscii + kPointsText + kLinesText +
                                              "POINT_DATA 5\nSCALARS fa float\nLOOKUP_TABLE default\n1 2 3 4 5\n"));
