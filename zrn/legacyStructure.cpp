@@ -125,6 +125,11 @@ std::string_view Trimmed(std::string_view text)
     return text;
 }
 
+bool IsHexDigit(char c)
+{
+    return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+}
+
 bool IsBlank(std::string_view text)
 {
     return Trimmed(text).empty();
@@ -809,12 +814,12 @@ class Checker : private CLegacyTextCursor
                 FailTruncated(block, count, i);
             if (!binary)
             {
+                // VTK decodes an escape with two more characters whether the
+                // line has them or not.
                 const std::string_view line = RestOfLine();
-                if (line.size() > 255)
-                    Fail(block.name + ": string of more than 255 characters");
                 for (std::size_t k = 0; k < line.size(); ++k)
-                    if (line[k] == '%' && (k + 2 >= line.size() || !std::isxdigit(static_cast<unsigned char>(line[k + 1])) ||
-                                           !std::isxdigit(static_cast<unsigned char>(line[k + 2]))))
+                    if (line[k] == '%' &&
+                        (k + 2 >= line.size() || !IsHexDigit(line[k + 1]) || !IsHexDigit(line[k + 2])))
                         Fail(block.name + ": bad escape in string " + std::to_string(i + 1));
                 continue;
             }

@@ -355,7 +355,8 @@ std::vector<TextCase> TextCases()
         {"LinesOfNoneAndOne", h + p + "LINES 3 7\n0\n1 3\n3 0 1 2\n", "", 4, 3},
         {"Lines51OfNoneAndOne",
          h51 + p + "LINES 4 4\nOFFSETS vtktypeint64\n0 0 1 4\nCONNECTIVITY vtktypeint64\n3 0 1 2\n", "", 4, 3},
-        {"StringField", h + p + "POINT_DATA 4\nFIELD f 1\nnames 1 4 string\nleft%20hemisphere\n\nc%25\nd\n", "", 4, 0},
+        {"StringField", h + p + "POINT_DATA 4\nFIELD f 1\nnames 1 4 string\nleft%20hemisphere\n\nc%25\n" +
+                            std::string(300, 'd') + "\n", "", 4, 0},
         {"LookupTableBlock",
          h + p + "POINT_DATA 4\nSCALARS s float\nLOOKUP_TABLE lut\n0 1 0 1\nLOOKUP_TABLE lut 2\n0 0 0 1 1 1 1 1\n", "", 4,
          0},
