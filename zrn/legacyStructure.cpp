@@ -138,11 +138,6 @@ bool IsBlank(std::string_view text)
 using ValueKind = LegacyValueKind;
 using ValueType = CLegacyDataType;
 
-const ValueType* FindValueType(std::string_view word)
-{
-    return FindLegacyDataType(word);
-}
-
 // A whole word that a C++ stream extracts as one number ("C" locale):
 // infinities, NaN and hexadecimal forms fail there, and so they do here.
 bool ParseTextFloat(std::string_view word, bool isDouble, double& value)
@@ -270,7 +265,7 @@ class Checker : private CLegacyTextCursor
     const ValueType& ReadValueType(const std::string& blockName, bool stringAllowed = false)
     {
         const std::string_view word = NextWord("data type of " + blockName);
-        const ValueType* type = FindValueType(word);
+        const ValueType* type = FindLegacyDataType(word);
         if (!type || (type->kind == ValueKind::String && !stringAllowed))
             Fail(blockName + ": unsupported data type " + Quoted(word));
         return *type;
@@ -452,7 +447,7 @@ class Checker : private CLegacyTextCursor
         std::string keyword, countWord, extra;
         words >> keyword >> countWord;
         long long count = 0;
-        const ValueType& intType = *FindValueType("int");
+        const ValueType& intType = *FindLegacyDataType("int");
         if (!EqualsNoCase(keyword, "information") || !ParseTextInteger(countWord, intType, count) || count < 0 ||
             (words >> extra))
             Fail(what + ": bad line " + Quoted(header));
@@ -650,7 +645,7 @@ class Checker : private CLegacyTextCursor
     void ReadCellsClassic(const std::string& blockName, long long minimumIds, long long cells, long long total)
     {
         const BlockInfo block{blockName, "values", 1};
-        const ValueType& intType = *FindValueType("int");
+        const ValueType& intType = *FindLegacyDataType("int");
         long long cellsSeen = 0;
         long long idsLeft = 0; // ids still due in the current cell
         ReadValues(intType, total, block, ValueUse::Ids, [&](long long index, long long value) {
@@ -845,7 +840,7 @@ class Checker : private CLegacyTextCursor
         std::string_view word = NextWord("LOOKUP_TABLE of " + blockName);
         if (!EqualsNoCase(word, "lookup_table"))
         {
-            const ValueType& intType = *FindValueType("int");
+            const ValueType& intType = *FindLegacyDataType("int");
             if (!ParseTextInteger(word, intType, components) || components < 1)
                 Fail(blockName + ": bad component count " + Quoted(word));
             word = NextWord("LOOKUP_TABLE of " + blockName);
@@ -867,7 +862,7 @@ class Checker : private CLegacyTextCursor
             Fail(blockName + ": bad component count 0");
         CheckFits(tuples, components, blockName);
         const BlockInfo block{blockName, "tuples", components};
-        ReadPlainValues(*FindValueType(binary ? "unsigned_char" : "float"), tuples * components, block);
+        ReadPlainValues(*FindLegacyDataType(binary ? "unsigned_char" : "float"), tuples * components, block);
         SkipArrayMetaData(components, blockName);
     }
 
@@ -876,7 +871,7 @@ class Checker : private CLegacyTextCursor
         const std::string blockName = ReadArrayName("LOOKUP_TABLE");
         const long long entries = ReadCount("size of " + blockName);
         const BlockInfo block{blockName, "entries", 4};
-        ReadPlainValues(*FindValueType(binary ? "unsigned_char" : "float"), entries * 4, block);
+        ReadPlainValues(*FindLegacyDataType(binary ? "unsigned_char" : "float"), entries * 4, block);
     }
 
     void ReadFixedAttribute(const char* keyword, long long tuples, long long components)
