@@ -448,23 +448,23 @@ class FiberReader
             FailTruncated(block, declared, units, room * declared / std::max(values, 1ULL));
     }
 
-    void ReadTextFloat(float& value, const std::string& block, long long declared, const char* units, long long index)
+    void ReadTextFloat(float& value, const char* block, long long declared, const char* units, long long index)
     {
         const FiberInput::Number result = input.ReadFloat(value);
         if (result == FiberInput::Number::End)
             FailTruncated(block, declared, units, index);
         if (result == FiberInput::Number::Bad)
-            FiberFileFault(name, block + " block: bad number '" + input.PeekWord() + "'");
+            FiberFileFault(name, std::string(block) + " block: bad number '" + input.PeekWord() + "'");
     }
 
-    int ReadTextInt(const std::string& block, long long declared, const char* units, long long index)
+    int ReadTextInt(const char* block, long long declared, const char* units, long long index)
     {
         int value = 0;
         const FiberInput::Number result = input.ReadInt(value);
         if (result == FiberInput::Number::End)
             FailTruncated(block, declared, units, index);
         if (result == FiberInput::Number::Bad)
-            FiberFileFault(name, block + " block: bad number '" + input.PeekWord() + "'");
+            FiberFileFault(name, std::string(block) + " block: bad number '" + input.PeekWord() + "'");
         return value;
     }
 
@@ -605,7 +605,7 @@ class FiberReader
         return type->binaryBytes;
     }
 
-    void ReadOffsetValues(std::vector<long long>& values, int count, int width, const std::string& block,
+    void ReadOffsetValues(std::vector<long long>& values, int count, int width, const char* block,
                           long long declared, const char* units)
     {
         if (d.isASCII)
