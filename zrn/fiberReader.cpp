@@ -3,6 +3,7 @@
 #include "fibers.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,7 @@
 
 #include "fibersPrivacy.h"
 #include "legacyFormat.h"
+#include "legacyStructure.h"
 #include "velmorCommon.h"
 
 namespace ZRN
@@ -148,19 +150,18 @@ class FiberInput
         return done;
     }
 
-    // Hands count records of size bytes each, as they stand in the buffer,
-    // to onRecord; false when the file ends first.
-    template <class OnRecord>
-    bool ReadRecords(std::size_t count, std::size_t size, OnRecord&& onRecord)
+    // Hands count records of size bytes each to onRecords, in runs of whole
+    // records as they stand in the buffer (first byte, number of records);
+    // false when the file ends first.
+    template <class OnRecords>
+    bool ReadRecords(std::size_t count, std::size_t size, OnRecords&& onRecords)
     {
         while (count > 0)
         {
             if (!Ensure(size))
                 return false;
             const std::size_t whole = std::min(count, (end - begin) / size);
-            const unsigned char* record = reinterpret_cast<const unsigned char*>(buffer.data() + begin);
-            for (std::size_t i = 0; i < whole; ++i, record += size)
-                onRecord(record);
+            onRecords(reinterpret_cast<const unsigned char*>(buffer.data() + begin), whole);
             begin += whole * size;
             count -= whole;
         }
@@ -269,9 +270,12 @@ bool FindLine(FiberInput& input, const char* keyword, std::string& line)
     return false;
 }
 
-// Word `index` of a keyword line as a count 0 .. INT_MAX.
+// Word `index` of a keyword line as a count 0 .. INT_MAX; 0 for the empty
+// line of a keyword not found.
 int CountFromLine(const std::string& fileName, const std::string& line, std::size_t index)
 {
+    if (line.empty())
+        return 0;
     const std::vector<std::string> words = SplitWords(line);
     long long value = -1;
     if (index < words.size())
@@ -296,9 +300,7 @@ class FiberReader
     void ReadAscii()
     {
         std::string line;
-        if (!FindLine(input, "POINTS", line))
-            FiberFileFault(name, "no POINTS keyword");
-        const int numPoints = CountFromLine(name, line, 1);
+        const int numPoints = FindLine(input, "POINTS", line) ? CountFromLine(name, line, 1) : 0;
         BoundTextValues(3ULL * numPoints, "POINTS", numPoints, "points");
         d.allPoints.resize(numPoints);
         for (int i = 0; i < numPoints; ++i)
@@ -310,8 +312,9 @@ class FiberReader
         }
         d.numPoints = numPoints;
 
+        // A set without fibres may have no LINES block at all.
         if (!FindLine(input, "LINES", line))
-            FiberFileFault(name, "no LINES keyword");
+            line.clear();
         input.SkipSpace();
         if (input.PeekStartsWith("OFFSETS"))
             ReadOffsetLayout(line);
@@ -358,22 +361,30 @@ class FiberReader
     {
         std::string line;
         if (!FindLine(input, "POINTS", line))
-            FiberFileFault(name, "no POINTS keyword");
+            line.clear();
         const int numPoints = CountFromLine(name, line, 1);
         const std::vector<std::string> words = SplitWords(line);
         if (words.size() > 2 && words[2] != "float")
             FiberFileFault(name, "POINTS " + std::to_string(numPoints) + " " + words[2] +
                                      ": BINARY fibre files must hold float coordinates");
-        // Converted record by record while read: no zero fill, no second pass.
+        // Converted run by run while read, from the read buffer.
         CheckBlock(12ULL * numPoints, "POINTS", numPoints, "points");
         d.allPoints.reserve(numPoints);
-        input.ReadRecords(numPoints, 12, [&](const unsigned char* b) {
-            d.allPoints.emplace_back(LoadBigEndianFloat(b), LoadBigEndianFloat(b + 4), LoadBigEndianFloat(b + 8));
+        bool finite = true; // tested once the block is read: no branch per point
+        input.ReadRecords(numPoints, 12, [&](const unsigned char* records, std::size_t n) {
+            for (const unsigned char* b = records; b < records + 12 * n; b += 12)
+            {
+                const std::uint32_t x = LoadBigEndian32(b), y = LoadBigEndian32(b + 4), z = LoadBigEndian32(b + 8);
+                finite &= IsFiniteFloatBits(x) & IsFiniteFloatBits(y) & IsFiniteFloatBits(z);
+                d.allPoints.emplace_back(FloatFromBits(x), FloatFromBits(y), FloatFromBits(z));
+            }
         });
+        if (!finite)
+            RefuseNonFinitePoint();
         d.numPoints = numPoints;
 
         if (!FindLine(input, "LINES", line))
-            FiberFileFault(name, "no LINES keyword");
+            line.clear();
         if (input.PeekStartsWith("OFFSETS"))
             ReadOffsetLayout(line);
         else
@@ -403,8 +414,9 @@ class FiberReader
         {
             CheckBlock(3ULL * numPoints, "colour", numPoints, "points");
             d.allPointsColorsBinary.reserve(numPoints);
-            input.ReadRecords(numPoints, 3, [&](const unsigned char* b) {
-                d.allPointsColorsBinary.emplace_back(b[0], b[1], b[2]);
+            input.ReadRecords(numPoints, 3, [&](const unsigned char* records, std::size_t n) {
+                for (const unsigned char* b = records; b < records + 3 * n; b += 3)
+                    d.allPointsColorsBinary.emplace_back(b[0], b[1], b[2]);
             });
         }
         else
@@ -436,23 +448,23 @@ class FiberReader
             FailTruncated(block, declared, units, room * declared / std::max(values, 1ULL));
     }
 
-    void ReadTextFloat(float& value, const std::string& block, long long declared, const char* units, long long index)
+    void ReadTextFloat(float& value, const char* block, long long declared, const char* units, long long index)
     {
         const FiberInput::Number result = input.ReadFloat(value);
         if (result == FiberInput::Number::End)
             FailTruncated(block, declared, units, index);
         if (result == FiberInput::Number::Bad)
-            FiberFileFault(name, block + " block: bad number '" + input.PeekWord() + "'");
+            FiberFileFault(name, std::string(block) + " block: bad number '" + input.PeekWord() + "'");
     }
 
-    int ReadTextInt(const std::string& block, long long declared, const char* units, long long index)
+    int ReadTextInt(const char* block, long long declared, const char* units, long long index)
     {
         int value = 0;
         const FiberInput::Number result = input.ReadInt(value);
         if (result == FiberInput::Number::End)
             FailTruncated(block, declared, units, index);
         if (result == FiberInput::Number::Bad)
-            FiberFileFault(name, block + " block: bad number '" + input.PeekWord() + "'");
+            FiberFileFault(name, std::string(block) + " block: bad number '" + input.PeekWord() + "'");
         return value;
     }
 
@@ -500,12 +512,27 @@ class FiberReader
                 throw FiberReadError{"Byte order error, you need to change the swap setting.", true};
             if (4ULL * size > input.Remaining())
                 FailTruncated("LINES", numFibers, "fibres", f);
-            std::vector<int>& fiber = d.allFibers[f];
-            fiber.resize(size);
-            input.ReadBytes(fiber.data(), 4ULL * size);
-            BigEndian32InPlace(fiber.data(), fiber.size());
-            CheckPointIds(f);
+            ReadBinaryIds(f, size);
         }
+    }
+
+    // The ids of fibre f from the file's bytes, converted and range-checked
+    // in one pass.
+    void ReadBinaryIds(int f, int size)
+    {
+        std::vector<int>& fiber = d.allFibers[f];
+        fiber.resize(size);
+        int* out = fiber.data();
+        bool inRange = true;
+        input.ReadRecords(size, 4, [&](const unsigned char* ids, std::size_t n) {
+            for (const unsigned char* b = ids; b < ids + 4 * n; b += 4, ++out)
+            {
+                *out = LoadBigEndianInt32(b);
+                inRange &= static_cast<unsigned>(*out) < static_cast<unsigned>(d.numPoints);
+            }
+        });
+        if (!inRange)
+            CheckPointIds(f);
     }
 
     // "LINES offsets connectivity", then "OFFSETS type" with the offsets and
@@ -520,17 +547,15 @@ class FiberReader
         const int width = ValueWidth(line, "OFFSETS");
         std::vector<long long> offsets;
         ReadOffsetValues(offsets, numOffsets, width, "OFFSETS", numOffsets, "offsets");
-        for (int f = 0; f < numOffsets; ++f)
+        CLegacyOffsetRule rule("LINES", numIds, 0);
+        for (long long offset : offsets)
         {
-            const long long previous = f > 0 ? offsets[f - 1] : 0;
-            if (offsets[f] < previous || offsets[f] > numIds || (f == 0 && offsets[f] != 0))
-                FiberFileFault(name, "OFFSETS block: offset " + std::to_string(offsets[f]) + " of fibre " +
-                                         std::to_string(f) + " out of order or beyond " + std::to_string(numIds) +
-                                         " ids");
+            const std::string problem = rule.Take(offset);
+            if (!problem.empty())
+                FiberFileFault(name, problem);
         }
-        if (numOffsets > 0 && offsets.back() != numIds)
-            FiberFileFault(name, "OFFSETS block: last offset " + std::to_string(offsets.back()) + ", " +
-                                     std::to_string(numIds) + " ids declared");
+        if (numOffsets > 0 && !rule.Finish().empty())
+            FiberFileFault(name, rule.Finish());
         if (!FindLine(input, "CONNECTIVITY", line))
             FiberFileFault(name, "no CONNECTIVITY keyword after OFFSETS");
         const int idWidth = ValueWidth(line, "CONNECTIVITY");
@@ -554,9 +579,7 @@ class FiberReader
             }
             if (idWidth == 4)
             {
-                input.ReadBytes(fiber.data(), 4ULL * size);
-                BigEndian32InPlace(fiber.data(), fiber.size());
-                CheckPointIds(f);
+                ReadBinaryIds(f, size);
                 continue;
             }
             wide.resize(size);
@@ -576,14 +599,13 @@ class FiberReader
         const std::vector<std::string> words = SplitWords(line);
         if (words.size() < 2 || words[0] != keyword)
             FiberFileFault(name, std::string("bad ") + keyword + " line \"" + line.substr(0, 80) + "\"");
-        if (words[1] == "vtktypeint64")
-            return 8;
-        if (words[1] == "int" || words[1] == "vtktypeint32")
-            return 4;
-        FiberFileFault(name, std::string(keyword) + ": unsupported data type " + words[1]);
+        const CLegacyDataType* type = FindLegacyDataType(words[1]);
+        if (!type || !type->cellArray)
+            FiberFileFault(name, std::string(keyword) + ": unsupported data type " + words[1]);
+        return type->binaryBytes;
     }
 
-    void ReadOffsetValues(std::vector<long long>& values, int count, int width, const std::string& block,
+    void ReadOffsetValues(std::vector<long long>& values, int count, int width, const char* block,
                           long long declared, const char* units)
     {
         if (d.isASCII)
@@ -604,6 +626,16 @@ class FiberReader
             const unsigned char* b = bytes.data() + static_cast<std::size_t>(width) * i;
             values[i] = width == 8 ? LoadBigEndianInt64(b) : LoadBigEndianInt32(b);
         }
+    }
+
+    // A text number is never infinite or NaN (see ReadTextFloat), so the
+    // BINARY points are held to the same rule.
+    [[noreturn]] void RefuseNonFinitePoint()
+    {
+        std::size_t i = 0;
+        while (std::isfinite(d.allPoints[i].x) && std::isfinite(d.allPoints[i].y) && std::isfinite(d.allPoints[i].z))
+            ++i;
+        FiberFileFault(name, "POINTS block: point " + std::to_string(i) + " is not finite");
     }
 
     [[noreturn]] void FailBadId(int fiber, long long id)

@@ -164,19 +164,30 @@ inline long long LoadBigEndianInt64(const unsigned char* b)
     return static_cast<long long>((std::uint64_t(LoadBigEndian32(b)) << 32) | LoadBigEndian32(b + 4));
 }
 
-inline float LoadBigEndianFloat(const unsigned char* b)
+inline float FloatFromBits(std::uint32_t bits)
 {
-    const std::uint32_t bits = LoadBigEndian32(b);
     float value;
     std::memcpy(&value, &bits, 4);
     return value;
 }
 
-// Whether a big-endian IEEE 754 binary32 (binary64) value is finite, judged
-// by its exponent bits.
+inline float LoadBigEndianFloat(const unsigned char* b)
+{
+    return FloatFromBits(LoadBigEndian32(b));
+}
+
+// Whether an IEEE 754 binary32 value is finite, judged by its exponent bits:
+// the one rule for coordinates in BINARY blocks, where text numbers are
+// never infinite or NaN.
+inline bool IsFiniteFloatBits(std::uint32_t bits)
+{
+    return (bits & 0x7f800000u) != 0x7f800000u;
+}
+
+// The same for a big-endian binary32 (binary64) value.
 inline bool IsFiniteBigEndianFloat(const unsigned char* b)
 {
-    return (LoadBigEndian32(b) & 0x7f800000u) != 0x7f800000u;
+    return IsFiniteFloatBits(LoadBigEndian32(b));
 }
 
 inline bool IsFiniteBigEndianDouble(const unsigned char* b)

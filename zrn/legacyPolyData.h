@@ -21,7 +21,7 @@ namespace ZRN
 // CONNECTIVITY cell layout) against what the file really holds: header,
 // dataset type POLYDATA, every declared count against the values (ASCII) or
 // bytes (BINARY) present, counts that fit in int, finite point coordinates,
-// cell sizes (polygons and strips at least 3 ids, lines 2, vertices 1), point ids
+// cell sizes (polygons and strips at least 3 ids, vertices 1, lines any), point ids
 // in range, the line end VTK reads after a BINARY header (also after an empty
 // classic-layout cell block's), the cell layout VTK takes from the version
 // line, and the POINT_DATA / CELL_DATA / FIELD arrays VTK would read.

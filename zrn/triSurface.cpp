@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <type_traits>
 #include <utility>
@@ -21,6 +22,7 @@
 
 #include "legacyFormat.h"
 #include "legacyPolyData.h"
+#include "legacyStructure.h"
 #include "velmorCommon.h"
 
 namespace ZRN
@@ -190,13 +192,9 @@ bool FindScanBlock(CLegacyTextCursor& in, int skipLines, int n, int m, const std
 // The surface file's bytes for a text scan.
 std::string ReadScanBytes(const std::string& fileName)
 {
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in)
+    std::string bytes, problem;
+    if (!ReadWholeFile(fileName, bytes, problem))
         ExitWithMessage(std::cerr, "can not open file ", fileName);
-    std::string bytes;
-    char chunk[1 << 16];
-    while (in.read(chunk, sizeof chunk) || in.gcount() > 0)
-        bytes.append(chunk, static_cast<std::size_t>(in.gcount()));
     return bytes;
 }
 
@@ -217,12 +215,53 @@ void ScanValues(CLegacyTextCursor& in, std::vector<Vector3D<float>>& values)
             return;
 }
 
-// Scans the block whose header line holds the name (FindScanBlock) into
-// values; a block of single values has its lookup table line first.
+// Converts up to values.size() entries (a triple: three values) of a
+// BINARY block; values not read keep what they held, as in the text scan,
+// and so does a value an int cannot hold.
+template <class T>
+void ConvertBinaryValues(const char* data, const CLegacyArrayBlock& block, std::vector<T>& values)
+{
+    const bool triples = std::is_same<T, Vector3D<float>>::value;
+    const std::size_t perEntry = triples ? 3 : 1;
+    const std::size_t count =
+        std::min<std::size_t>(values.size() * perEntry, static_cast<std::size_t>(block.values));
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(data + block.dataOffset);
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        const double value = LoadBigEndianValue(*block.type, bytes + i * block.type->binaryBytes);
+        if constexpr (triples)
+            (&values[i / 3].x)[i % 3] = static_cast<float>(value);
+        else if constexpr (std::is_integral<T>::value)
+        {
+            if (!(value > std::numeric_limits<T>::min() - 1.0 && value < std::numeric_limits<T>::max() + 1.0))
+                return;
+            values[i] = static_cast<T>(value);
+        }
+        else
+            values[i] = static_cast<T>(value);
+    }
+}
+
+// Scans the block whose header line holds the name into values. In text:
+// the first line after the skipped ones that holds it (FindScanBlock), a
+// block of single values with its lookup table line first. In a BINARY file
+// the first attribute array whose declaring line holds the name, read by
+// its type and byte order: its lines are no text lines to skip.
 template <class T>
 void ScanBlock(CLegacyTextCursor in, const CTriSurfacePrivacy& d, int skipLines, const std::string& name,
                std::vector<T>& values)
 {
+    if (IsBinaryLegacyFile(in.text, in.size))
+    {
+        CLegacyStructure structure;
+        std::string problem;
+        if (!ReadLegacyStructure(in.text, in.size, structure, problem))
+            return;
+        for (const CLegacyArrayBlock& block : structure.binaryArrays)
+            if (block.headerLine.find(name) != std::string_view::npos)
+                return ConvertBinaryValues(in.text, block, values);
+        return;
+    }
     if (!FindScanBlock(in, skipLines, d.numOfPoints, d.numOfCells, name))
         return;
     if (!std::is_same<T, Vector3D<float>>::value)

@@ -10,13 +10,11 @@
 #include <sstream>
 
 #include <vtkCellArray.h>
-#include <vtkDataWriter.h>
 #include <vtkIdList.h>
 #include <vtkNew.h>
 #include <vtkPointData.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
-#include <vtkPolyDataWriter.h>
 #include <vtkUnsignedCharArray.h>
 
 #include "fibers.h"
@@ -235,14 +233,7 @@ TEST_F(FibersTest, ReadsFilesWrittenByVtkInBothLayouts)
     for (const auto& v : variants)
     {
         const std::string path = Path(std::string(v.name) + ".vtk");
-        vtkNew<vtkPolyDataWriter> writer;
-        writer->SetInputData(VtkFiberSet(v.storage32));
-        writer->SetFileName(path.c_str());
-        if (v.binary)
-            writer->SetFileTypeToBinary();
-        if (v.classic)
-            writer->SetFileVersion(vtkDataWriter::VTK_LEGACY_READER_VERSION_4_2);
-        ASSERT_EQ(writer->Write(), 1);
+        ASSERT_TRUE(zrn_test::WriteWithVtk(VtkFiberSet(v.storage32), path, v.binary, v.classic));
         CFibers fibers(path);
         EXPECT_EQ(FibersOf(fibers), (std::vector<std::vector<int>>{{0, 1, 2}, {3, 4}})) << v.name;
         ASSERT_EQ(fibers.GetNumPoints(), 5) << v.name;
@@ -259,6 +250,28 @@ TEST_F(FibersTest, ReadsFilesWrittenByVtkInBothLayouts)
             }
         }
     }
+}
+
+// VTK saves an empty set as "POINTS 0 float" and no cell block at all; a
+// missing POINTS or LINES keyword leaves that count at 0.
+TEST_F(FibersTest, MissingKeywordsLeaveCountsAtZero)
+{
+    for (const zrn_test::WriterLayout& layout : zrn_test::kWriterLayouts)
+    {
+        const std::string path = Path(std::string("empty") + layout.name + ".vtk");
+        vtkNew<vtkPolyData> empty;
+        ASSERT_TRUE(zrn_test::WriteWithVtk(empty, path, layout));
+        ASSERT_NE(ReadFile(path).find("POINTS 0 float"), std::string::npos);
+        CFibers fibers(path);
+        EXPECT_EQ(fibers.GetNumPoints(), 0) << layout.name;
+        EXPECT_EQ(fibers.GetNumFibers(), 0) << layout.name;
+    }
+    CFibers noLines(Write("nolines.vtk", kHeaderAscii + kPointsText));
+    EXPECT_EQ(noLines.GetNumPoints(), 5);
+    EXPECT_EQ(noLines.GetNumFibers(), 0);
+    CFibers nothing(Write("nothing.vtk", kHeaderBinary));
+    EXPECT_EQ(nothing.GetNumPoints(), 0);
+    EXPECT_EQ(nothing.GetNumFibers(), 0);
 }
 
 TEST_F(FibersTest, LayoutVariantsOfTheFormat)
@@ -286,6 +299,14 @@ TEST_F(FibersTest, LayoutVariantsOfTheFormat)
                                              "0 1 2 3 4\n" + kColoursText));
     EXPECT_EQ(FibersOf(offsets), (std::vector<std::vector<int>>{{0, 1, 2}, {3, 4}}));
     EXPECT_EQ(offsets.GetPointColorBinary(4), ZRN::Vector3D<unsigned char>(51, 102, 153));
+    // The cell array type words VTK reads, by the width they have in BINARY.
+    const std::string binaryPoints = kHeaderBinary + "POINTS 5 float\n" + BigEndianFloats(kCoordinates) + "\n";
+    CFibers idType(Write("idtype.vtk", binaryPoints + "LINES 3 5\nOFFSETS vtkidtype\n" + BigEndianInts({0, 3, 5}) +
+                                           "\nCONNECTIVITY vtkidtype\n" + BigEndianInts({0, 1, 2, 3, 4}) + "\n"));
+    EXPECT_EQ(FibersOf(idType), (std::vector<std::vector<int>>{{0, 1, 2}, {3, 4}}));
+    CFibers wide(Write("long.vtk", binaryPoints + "LINES 3 5\nOFFSETS long\n" + BigEndianInt64s({0, 3, 5}) +
+                                       "\nCONNECTIVITY long\n" + BigEndianInt64s({0, 1, 2, 3, 4}) + "\n"));
+    EXPECT_EQ(FibersOf(wide), (std::vector<std::vector<int>>{{0, 1, 2}, {3, 4}}));
     // A point data block of another kind leaves the colours zero.
     CFibers scalars(Write("scalars.vtk", kHeaderAscii + kPointsText + kLinesText +
                                              "POINT_DATA 5\nSCALARS fa float\nLOOKUP_TABLE default\n1 2 3 4 5\n"));
@@ -455,12 +476,19 @@ TEST_F(FibersTest, HostileFilesEndWithAMessage)
         std::string content;
         const char* err; // expected in the error stream; empty: the output stream holds the byte-order message
     } cases[] = {
-        {"no POINTS", kHeaderAscii + kLinesText, "no POINTS keyword"},
-        {"no LINES", kHeaderAscii + kPointsText, "no LINES keyword"},
         {"negative count", kHeaderAscii + "POINTS -5 float\n", "bad count in line \"POINTS -5 float\""},
         {"huge count", kHeaderAscii + "POINTS 1000000000 float\n0 0 0\n",
          "POINTS block truncated: declared 1000000000 points, file holds 1"},
         {"bad number", kHeaderAscii + "POINTS 1 float\n0 x 0\n", "POINTS block: bad number 'x'"},
+        {"nan", kHeaderAscii + "POINTS 1 float\n0 nan 0\n", "POINTS block: bad number 'nan'"},
+        {"binary nan", kHeaderBinary + "POINTS 2 float\n" +
+                           BigEndianFloats({0, 0, 0, 1, std::numeric_limits<float>::quiet_NaN(), 0}),
+         "POINTS block: point 1 is not finite"},
+        {"binary infinity", kHeaderBinary + "POINTS 1 float\n" +
+                                BigEndianFloats({0, 0, -std::numeric_limits<float>::infinity()}),
+         "POINTS block: point 0 is not finite"},
+        {"int32 word", kHeaderAscii + kPointsText + "LINES 2 2\nOFFSETS vtktypeint32\n0 2\n",
+         "OFFSETS: unsupported data type vtktypeint32"},
         {"truncated points", kHeaderAscii + "POINTS 5 float\n0 0 0\n1 0", "POINTS block truncated: declared 5 points"},
         {"truncated lines", kHeaderAscii + kPointsText + "LINES 2 7\n3 0 1 2\n",
          "LINES block truncated: declared 2 fibres, file holds 1"},
@@ -470,7 +498,10 @@ TEST_F(FibersTest, HostileFilesEndWithAMessage)
         {"negative id", kHeaderAscii + kPointsText + "LINES 1 3\n2 -1 0\n", "fibre 0 has point id -1 outside 0..4"},
         {"truncated colours", kAsciiSet.substr(0, kAsciiSet.size() - 8), "colour block truncated"},
         {"bad offsets", kHeaderAscii + kPointsText + "LINES 3 5\nOFFSETS vtktypeint64\n0 4 3\nCONNECTIVITY vtktypeint64\n",
-         "OFFSETS block: offset 3 of fibre 2 out of order"},
+         "LINES: cell 1 has -1 point ids, at least 0 needed"},
+        {"offsets past the ids", kHeaderAscii + kPointsText +
+                                     "LINES 2 2\nOFFSETS vtktypeint64\n0 3\nCONNECTIVITY vtktypeint64\n0 1\n",
+         "LINES: offset 3 beyond the declared connectivity size 2"},
         {"double points", kHeaderBinary + "POINTS 5 double\n" + std::string(120, '\0'),
          "POINTS 5 double: BINARY fibre files must hold float coordinates"},
         {"truncated binary points", kHeaderBinary + "POINTS 5 float\n" + std::string(24, '\0'),

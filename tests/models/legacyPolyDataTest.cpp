@@ -6,13 +6,16 @@
 
 #include <cstring>
 #include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
 #include <sstream>
 
 #include <vtkBitArray.h>
 #include <vtkCellArray.h>
+#include <vtkCellArrayIterator.h>
 #include <vtkCellData.h>
 #include <vtkCharArray.h>
-#include <vtkDataWriter.h>
 #include <vtkDoubleArray.h>
 #include <vtkFieldData.h>
 #include <vtkFloatArray.h>
@@ -24,7 +27,9 @@
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 #include <vtkPolyDataReader.h>
-#include <vtkPolyDataWriter.h>
+#include <vtkStringArray.h>
+#include <vtkTransform.h>
+#include <vtkTransformPolyDataFilter.h>
 #include <vtkUnsignedCharArray.h>
 #include <vtkUnsignedShortArray.h>
 
@@ -62,6 +67,8 @@ void AddArray(vtkFieldData* data, const char* name, int components, int tuples)
         array->SetVariantValue(i, vtkVariant(i % 2));
     data->AddArray(array);
 }
+
+const std::string kStrings[] = {"left hemisphere", "", std::string(70, 'x'), "caf\xc3\xa9 %"};
 
 // Six points, a vertex, a line, two polygons and a strip, with one array of
 // each attribute kind and several field array types.
@@ -133,6 +140,18 @@ vtkSmartPointer<vtkPolyData> RichPolyData()
     cd->SetScalars(colors);
     AddArray<vtkIntArray>(cd, "ci", 1, 5);
     AddArray<vtkDoubleArray>(polyData->GetFieldData(), "fd", 1, 2);
+    // Strings with blanks, an empty one and one long enough for a 2-byte
+    // length in BINARY.
+    vtkNew<vtkStringArray> names;
+    names->SetName("names");
+    for (const std::string& name : kStrings)
+        names->InsertNextValue(name);
+    polyData->GetFieldData()->AddArray(names);
+    vtkNew<vtkStringArray> cellNames;
+    cellNames->SetName("cellNames");
+    for (int i = 0; i < 5; ++i)
+        cellNames->InsertNextValue("cell " + std::to_string(i));
+    cd->AddArray(cellNames);
     return polyData;
 }
 
@@ -144,14 +163,7 @@ TEST_P(CheckVtkWritten, AcceptsAndReadsEveryArray)
 {
     TempDir dir;
     const std::string path = dir.Path("rich.vtk");
-    vtkNew<vtkPolyDataWriter> writer;
-    writer->SetInputData(RichPolyData());
-    writer->SetFileName(path.c_str());
-    if (GetParam().binary)
-        writer->SetFileTypeToBinary();
-    if (GetParam().classic)
-        writer->SetFileVersion(vtkDataWriter::VTK_LEGACY_READER_VERSION_4_2);
-    ASSERT_EQ(writer->Write(), 1);
+    ASSERT_TRUE(zrn_test::WriteWithVtk(RichPolyData(), path, GetParam()));
 
     std::string problem;
     EXPECT_TRUE(ZRN::CheckLegacyPolyDataFile(path, problem)) << problem;
@@ -161,9 +173,64 @@ TEST_P(CheckVtkWritten, AcceptsAndReadsEveryArray)
     EXPECT_EQ(read->GetNumberOfCells(), 5);
     EXPECT_EQ(read->GetNumberOfPolys(), 2);
     EXPECT_EQ(read->GetPointData()->GetNumberOfArrays(), 10);
-    EXPECT_EQ(read->GetCellData()->GetNumberOfArrays(), 2);
-    EXPECT_EQ(read->GetFieldData()->GetNumberOfArrays(), 1);
+    EXPECT_EQ(read->GetCellData()->GetNumberOfArrays(), 3);
+    EXPECT_EQ(read->GetFieldData()->GetNumberOfArrays(), 2);
+    auto* names = vtkStringArray::SafeDownCast(read->GetFieldData()->GetAbstractArray("names"));
+    ASSERT_TRUE(names);
+    ASSERT_EQ(names->GetNumberOfValues(), 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(names->GetValue(i), kStrings[i]);
     EXPECT_STREQ(read->GetPointData()->GetNormals()->GetComponentName(0), "nx");
+}
+
+// Line cells of no and of one point id: VTK's reader takes them, and so do
+// the fibre model and what the programs do with such files (draw them, move
+// their points). Cell access by id (GetCell, GetCellPoints) fails on them in
+// VTK: the surface model refuses them itself, before any.
+TEST_P(CheckVtkWritten, LinesOfNoneAndOnePointId)
+{
+    vtkNew<vtkPolyData> polyData;
+    vtkNew<vtkPoints> points;
+    for (int i = 0; i < 4; ++i)
+        points->InsertNextPoint(i, 0, 0);
+    polyData->SetPoints(points);
+    vtkNew<vtkCellArray> lines;
+    const vtkIdType one[] = {3}, three[] = {0, 1, 2};
+    lines->InsertNextCell(0, one);
+    lines->InsertNextCell(1, one);
+    lines->InsertNextCell(3, three);
+    polyData->SetLines(lines);
+    TempDir dir;
+    const std::string path = dir.Path("short.vtk");
+    ASSERT_TRUE(zrn_test::WriteWithVtk(polyData, path, GetParam()));
+
+    const ChildResult vtk = RunInChild([&] {
+        std::string problem;
+        vtkSmartPointer<vtkPolyData> read = ZRN::ReadCheckedPolyData(path, problem, true);
+        if (!read)
+            std::exit(2);
+        std::vector<vtkIdType> sizes;
+        auto cell = vtk::TakeSmartPointer(read->GetLines()->NewIterator());
+        for (cell->GoToFirstCell(); !cell->IsDoneWithTraversal(); cell->GoToNextCell())
+            sizes.push_back(cell->GetCurrentCell()->GetNumberOfIds());
+        vtkNew<vtkTransform> transform;
+        transform->Translate(1, 2, 3);
+        vtkNew<vtkTransformPolyDataFilter> filter;
+        filter->SetInputData(read);
+        filter->SetTransform(transform);
+        filter->Update();
+        const bool moved = filter->GetOutput()->GetNumberOfCells() == 3 && filter->GetOutput()->GetPoint(3)[0] == 4;
+        std::exit(sizes == std::vector<vtkIdType>{0, 1, 3} && moved ? 0 : 3);
+    });
+    EXPECT_TRUE(vtk.exited);
+    EXPECT_EQ(vtk.exitCode, 0);
+
+    ZRN::CFibers fibers(path);
+    EXPECT_EQ(zrn_test::FibersOf(fibers), (std::vector<std::vector<int>>{{}, {3}, {0, 1, 2}}));
+
+    const ChildResult surface = RunInChild([&] { ZRN::CTriSurface loaded(path); });
+    EXPECT_EQ(surface.exitCode, 1);
+    EXPECT_EQ(surface.err, "Surface file " + path + ": cell 0 has 0 point ids, a triangle needs 3\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(AllLayouts, CheckVtkWritten, ::testing::ValuesIn(zrn_test::kWriterLayouts),
@@ -204,7 +271,7 @@ std::vector<TextCase> TextCases()
         {"GluedNumbers", h + "POINTS 1 float\n0 1-2\n", "POINTS: bad value '1-2'", 0, 0},
         {"IntegerPoints", h + "POINTS 1 int\n0 1 2\n", "unsupported data type 'int'", 0, 0},
         {"PolygonOfTwo", h + p + "POLYGONS 1 3\n2 0 1\n", "has 2 point ids, at least 3 needed", 0, 0},
-        {"LineOfOne", h + p + "LINES 1 2\n1 0\n", "has 1 point ids, at least 2 needed", 0, 0},
+        {"LineOfNegativeSize", h + p + "LINES 1 2\n-1 0\n", "has -1 point ids, at least 0 needed", 0, 0},
         {"IdOutOfRange", h + p + "POLYGONS 1 4\n3 0 1 7\n", "point id 7 out of range: the file has 4 points", 0, 0},
         {"NegativeId", h + p + "POLYGONS 1 4\n3 0 -1 2\n", "negative point id -1", 0, 0},
         {"CellPastSize", h + p + "POLYGONS 2 7\n3 0 1 2\n3 1 2\n", "runs past the declared size", 0, 0},
@@ -244,8 +311,16 @@ std::vector<TextCase> TextCases()
          "COLOR_SCALARS c block truncated: declared 4 tuples, file holds 2", 0, 0},
         {"UnsignedNegative", h + p + "POINT_DATA 4\nSCALARS s unsigned_char\nLOOKUP_TABLE default\n1 -2 3 4\n",
          "bad value '-2'", 0, 0},
-        {"StringField", h + p + "POINT_DATA 4\nFIELD f 1\nnames 1 4 string\na b c d\n", "unsupported data type 'string'",
-         0, 0},
+        {"StringScalars", h + p + "POINT_DATA 4\nSCALARS s string\nLOOKUP_TABLE default\na\nb\nc\nd\n",
+         "unsupported data type 'string'", 0, 0},
+        {"StringFieldTruncated", h + p + "POINT_DATA 4\nFIELD f 1\nnames 1 4 string\na b c d\n",
+         "FIELD f array names block truncated: declared 4 tuples, file holds 1", 0, 0},
+        {"StringFieldBadEscape", h + p + "POINT_DATA 4\nFIELD f 1\nnames 1 4 string\na\nb%2\nc\nd\n",
+         "bad escape in string 2", 0, 0},
+        {"Offsets51Int32Word", h51 + p + "LINES 2 2\nOFFSETS vtktypeint32\n0 2\nCONNECTIVITY vtktypeint32\n0 1\n",
+         "unsupported data type 'vtktypeint32'", 0, 0},
+        {"Offsets51Unsigned", h51 + p + "LINES 2 2\nOFFSETS unsigned_int\n0 2\nCONNECTIVITY unsigned_int\n0 1\n",
+         "unsupported data type 'unsigned_int'", 0, 0},
         {"FieldTuples", h + p + "POINT_DATA 4\nFIELD f 1\nx 1 3 float\n1 2 3\n", "3 tuples, 4 expected", 0, 0},
         {"TextureDimension", h + p + "POINT_DATA 4\nTEXTURE_COORDINATES t 4 float\n", "outside 1..3", 0, 0},
         {"UnknownAttribute", h + p + "POINT_DATA 4\nWEIGHTS w float\n", "unknown POINT_DATA keyword 'WEIGHTS'", 0, 0},
@@ -275,6 +350,13 @@ std::vector<TextCase> TextCases()
                  "0 0 0 0 0 0 0 0 0 0 0 0\n",
          "", 4, 0},
         {"Offsets51Int32", h51 + p + "LINES 3 5\nOFFSETS int\n0 3 5\nCONNECTIVITY int\n0 1 2 3 0\n", "", 4, 2},
+        {"Offsets51Long", h51 + p + "LINES 2 2\nOFFSETS long\n0 2\nCONNECTIVITY long\n0 1\n", "", 4, 1},
+        {"Offsets51IdType", h51 + p + "LINES 2 2\nOFFSETS vtkidtype\n0 2\nCONNECTIVITY vtkidtype\n0 1\n", "", 4, 1},
+        {"LinesOfNoneAndOne", h + p + "LINES 3 7\n0\n1 3\n3 0 1 2\n", "", 4, 3},
+        {"Lines51OfNoneAndOne",
+         h51 + p + "LINES 4 4\nOFFSETS vtktypeint64\n0 0 1 4\nCONNECTIVITY vtktypeint64\n3 0 1 2\n", "", 4, 3},
+        {"StringField", h + p + "POINT_DATA 4\nFIELD f 1\nnames 1 4 string\nleft%20hemisphere\n\nc%25\n" +
+                            std::string(300, 'd') + "\n", "", 4, 0},
         {"LookupTableBlock",
          h + p + "POINT_DATA 4\nSCALARS s float\nLOOKUP_TABLE lut\n0 1 0 1\nLOOKUP_TABLE lut 2\n0 0 0 1 1 1 1 1\n", "", 4,
          0},
@@ -337,6 +419,9 @@ TEST(CheckBinaryFile, CountsBytesAndChecksValues)
         {BinaryHeader("4.2") + "POINTS 1 float\n" + BigEndianFloats({0, std::numeric_limits<float>::infinity(), 0}),
          "coordinate 2 of 3 is not finite"},
         {BinaryHeader("4.2") + "POINTS 1 float junk\n" + BigEndianFloats({0, 0, 0}), "unexpected text 'junk'"},
+        {BinaryHeader("4.2") + "POINTS 1 float\n" + BigEndianFloats({std::numeric_limits<float>::quiet_NaN(), 0, 0}),
+         "coordinate 1 of 3 is not finite"},
+        {BinaryHeader("4.2") + points + "LINES 2 3\n" + BigEndianInts({0, 1, 2}) + "\n", ""},
         {classic + BigEndianInts({3, 0, 1, 3}) + "\n", "point id 3 out of range"},
         {classic + BigEndianInts({2, 0, 1, 2}) + "\n", "has 2 point ids"},
         {classic + BigEndianInts({3, 0}), "POLYGONS block truncated: declared 4 values, file holds 2"},
@@ -528,6 +613,22 @@ TEST(CheckedLoader, FileProblemsAndTheFatalForm)
     EXPECT_EQ(problem, "cannot open the file (No such file or directory)");
     EXPECT_FALSE(ZRN::CheckLegacyPolyDataFile(dir.Path(""), problem));
     EXPECT_EQ(problem, "not a regular file");
+    // A FIFO without a writer and an endless device are refused at once; the
+    // alarm ends a child that blocks.
+    ASSERT_EQ(::mkfifo(dir.Path("fifo").c_str(), 0600), 0);
+    for (const std::string& special : {dir.Path("fifo"), std::string("/dev/zero")})
+    {
+        const ChildResult child = RunInChild([&] {
+            ::alarm(5);
+            std::string why;
+            std::exit(!ZRN::CheckLegacyPolyDataFile(special, why) && why == "not a regular file" &&
+                              !ZRN::ReadCheckedPolyData(special, why, false)
+                          ? 0
+                          : 2);
+        });
+        EXPECT_TRUE(child.exited) << special;
+        EXPECT_EQ(child.exitCode, 0) << special;
+    }
     EXPECT_FALSE(ZRN::ReadCheckedPolyData(dir.Path("missing.vtk"), problem, false));
 
     WriteFile(dir.Path("bad.vtk"), std::string(kAsciiHeader) + "POINTS 2 float\n0 0 0\n");

@@ -2,7 +2,7 @@
 #define ZRN_TESTS_MODELS_MODELSTESTSUPPORT_H
 
 // What the model tests share: small ASCII meshes, the fibres of a set as id
-// lists, and the layouts VTK's own legacy writer produces.
+// lists, and the layouts VTK's own legacy writer produces, and that writer.
 
 #include <ostream>
 #include <sstream>
@@ -10,6 +10,11 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include <vtkDataWriter.h>
+#include <vtkNew.h>
+#include <vtkPolyData.h>
+#include <vtkPolyDataWriter.h>
 
 #include "fibers.h"
 #include "triSurface.h"
@@ -65,6 +70,24 @@ inline void PrintTo(const WriterLayout& layout, std::ostream* out)
 
 inline const WriterLayout kWriterLayouts[] = {
     {"Ascii51", false, false}, {"Binary51", true, false}, {"Ascii42", false, true}, {"Binary42", true, true}};
+
+// Saves polydata with VTK's own legacy writer; true when it wrote the file.
+inline bool WriteWithVtk(vtkPolyData* polyData, const std::string& path, bool binary, bool classic)
+{
+    vtkNew<vtkPolyDataWriter> writer;
+    writer->SetInputData(polyData);
+    writer->SetFileName(path.c_str());
+    if (binary)
+        writer->SetFileTypeToBinary();
+    if (classic)
+        writer->SetFileVersion(vtkDataWriter::VTK_LEGACY_READER_VERSION_4_2);
+    return writer->Write() == 1;
+}
+
+inline bool WriteWithVtk(vtkPolyData* polyData, const std::string& path, const WriterLayout& layout)
+{
+    return WriteWithVtk(polyData, path, layout.binary, layout.classic);
+}
 
 } // namespace zrn_test
 

@@ -5,11 +5,20 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <sstream>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <vtkCellData.h>
+#include <vtkDoubleArray.h>
+#include <vtkFloatArray.h>
+#include <vtkNew.h>
 #include <vtkPointData.h>
 #include <vtkPolyData.h>
+#include <vtkPolyDataReader.h>
+#include <vtkShortArray.h>
 
 #include "legacyPolyData.h"
 #include "modelsTestSupport.h"
@@ -375,6 +384,58 @@ TEST_F(SurfaceTest, TextScansReadNamedBlocks)
     EXPECT_EQ(plain.GetPointLabel(1), 3);
 }
 
+// A surface that VTK's writer saved in BINARY: the scan finds the array by
+// the same name rule and reads it by its declared type and byte order.
+TEST_F(SurfaceTest, BinaryScansReadArraysByTheirType)
+{
+    vtkNew<vtkPolyDataReader> reader;
+    reader->SetFileName(Grid().c_str());
+    reader->Update();
+    vtkPolyData* grid = reader->GetOutput();
+    std::vector<float> folding;
+    vtkNew<vtkFloatArray> sulci;
+    sulci->SetName("SulciORGyri");
+    vtkNew<vtkShortArray> labels;
+    labels->SetName("PointLabel");
+    vtkNew<vtkDoubleArray> directions;
+    directions->SetName("Direction");
+    directions->SetNumberOfComponents(3);
+    for (int i = 0; i < 9; ++i)
+    {
+        folding.push_back(i % 2 ? 1.0f : -1.0f);
+        sulci->InsertNextValue(folding.back());
+        labels->InsertNextValue(static_cast<short>(-3 * i));
+        directions->InsertNextTuple3(i, 0.5, -i);
+    }
+    grid->GetPointData()->AddArray(labels);
+    grid->GetPointData()->SetScalars(sulci);
+    grid->GetPointData()->SetVectors(directions);
+    vtkNew<vtkFloatArray> area;
+    area->SetName("Area");
+    for (int i = 0; i < 8; ++i)
+        area->InsertNextValue(0.5f * i);
+    grid->GetCellData()->SetScalars(area);
+    for (const zrn_test::WriterLayout& layout : zrn_test::kWriterLayouts)
+    {
+        const std::string path = Path(std::string("binary") + layout.name + ".vtk");
+        ASSERT_TRUE(zrn_test::WriteWithVtk(grid, path, layout));
+
+        CTriSurface surface(path);
+        surface.ReadPointDataScalar("SulciORGyri", -1);
+        EXPECT_EQ(surface.GetPointDataScalar("SulciORGyri"), folding) << layout.name;
+        surface.ReadCellDataScalar("Area", -1);
+        EXPECT_EQ(surface.GetCellDataScalar("Area")[7], 3.5f) << layout.name;
+        if (!layout.binary)
+            continue; // VTK's ASCII layout of several values a line is no subject of the skip rule
+        surface.ReadPointLabel("PointLabel", -1);
+        EXPECT_EQ(surface.GetPointLabel(8), -24) << layout.name;
+        surface.ReadPointDataVector("Direction", -1);
+        EXPECT_EQ(surface.GetPointDataVector("Direction")[4], VectorType(4, 0.5f, -4)) << layout.name;
+        surface.ReadPointDataScalar("Nothing", -1);
+        EXPECT_EQ(surface.GetPointDataScalar("Nothing"), std::vector<float>(9, 0.0f)) << layout.name;
+    }
+}
+
 // What the joint model builds from one read of the file equals what the
 // surface builds from its own reads.
 TEST_F(SurfaceTest, OneReadOfTheFileServesModelNormalsAndScan)
@@ -535,6 +596,24 @@ TEST_F(SurfaceTest, MisuseEndsTheProcessWithTheMessage)
         else
             EXPECT_EQ(child.err, "Can not create file :" + Path("") + "/no/such.vtk\n") << c.name;
     }
+}
+
+// A scan reads the file anew: one replaced by a FIFO without a writer ends
+// the process at once with the scan's message (the alarm ends a child that
+// blocks).
+TEST_F(SurfaceTest, ScanOfAFileNoLongerRegularDoesNotBlock)
+{
+    const std::string path = Strip();
+    CTriSurface surface(path);
+    ASSERT_EQ(std::remove(path.c_str()), 0);
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    const ChildResult fifo = RunInChild([&] {
+        ::alarm(5);
+        surface.ReadPointDataScalar("SulciORGyri", -1);
+    });
+    EXPECT_TRUE(fifo.exited);
+    EXPECT_EQ(fifo.exitCode, 1);
+    EXPECT_EQ(fifo.err, "can not open file " + path + "\n");
 }
 
 TEST_F(SurfaceTest, BadArraysNeverTruncateTheInputFile)

@@ -11,14 +11,12 @@
 #include <sstream>
 
 #include <vtkCellArray.h>
-#include <vtkDataWriter.h>
 #include <vtkFloatArray.h>
 #include <vtkIdList.h>
 #include <vtkNew.h>
 #include <vtkPointData.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
-#include <vtkPolyDataWriter.h>
 #include <vtkUnsignedCharArray.h>
 
 #include "fibers.h"
@@ -76,14 +74,7 @@ std::string VtkWritten(const TempDir& dir, bool lines, bool binary, bool classic
     polyData->GetPointData()->SetScalars(colours);
     polyData->GetPointData()->AddArray(scalars);
     const std::string path = dir.Path("written.vtk");
-    vtkNew<vtkPolyDataWriter> writer;
-    writer->SetInputData(polyData);
-    writer->SetFileName(path.c_str());
-    if (binary)
-        writer->SetFileTypeToBinary();
-    if (classic)
-        writer->SetFileVersion(vtkDataWriter::VTK_LEGACY_READER_VERSION_4_2);
-    writer->Write();
+    zrn_test::WriteWithVtk(polyData, path, binary, classic);
     return ReadFile(path);
 }
 
