@@ -9,6 +9,7 @@
 // name, which the caller puts in front).
 
 #include <string>
+#include <vector>
 
 namespace itk
 {
@@ -46,5 +47,11 @@ std::string CheckMrcHeader(const std::string& fileName);
 // decompress without a word. Compressed data (gzip, zlib) are counted as they
 // decompress, without keeping them.
 std::string CheckVolumeInformation(itk::ImageIOBase& io, const std::string& fileName);
+
+// After the library has read the image information of `fileName` into `io`:
+// the files that reading its voxels reads, `fileName` first, then the data
+// files of MetaImage (one, or the slice files of a list or a numbered
+// series), Analyze and NIfTI, detached NRRD and Stimulate headers.
+std::vector<std::string> FilesRead(itk::ImageIOBase& io, const std::string& fileName);
 
 #endif

@@ -11,17 +11,20 @@
 #include <itkMacro.h>
 #include <itkStimulateImageIO.h>
 
+#include "isolatedStep.h"
 #include "stagedOutput.h"
 #include "volumeChecks.h"
 
 namespace
 {
 
-// Reads `fileName` after the checks of volumeChecks.h, which run before any
-// voxel buffer is allocated: an empty pointer and the reason when one of
-// them refuses the file. Failures of the library are thrown.
-template <class ImageType>
-typename ImageType::Pointer ReadCheckedVolume(const std::string& fileName, std::string& problem)
+template <class ImageType> using ReaderPointer = typename itk::ImageFileReader<ImageType>::Pointer;
+
+// A reader of `fileName` that has read the image information, after the
+// checks of volumeChecks.h, which run before any voxel buffer is allocated:
+// an empty pointer and the reason when one of them refuses the file.
+// Failures of the library are thrown.
+template <class ImageType> ReaderPointer<ImageType> CheckedReader(const std::string& fileName, std::string& problem)
 {
     problem = CheckMetaImageHeader(fileName);
     if (problem.empty())
@@ -30,14 +33,31 @@ typename ImageType::Pointer ReadCheckedVolume(const std::string& fileName, std::
         return nullptr;
     auto reader = itk::ImageFileReader<ImageType>::New();
     reader->SetFileName(fileName);
+    // Choosing the reader and reading the header are where the library ends
+    // the process on damaged files; the voxels of those files it reports.
+    const std::string failure = FailureThatEndsTheProcess([&reader]() { reader->UpdateOutputInformation(); });
+    if (!failure.empty())
+        throw itk::ExceptionObject(__FILE__, __LINE__, failure, "ImageFileReader::UpdateOutputInformation");
     reader->UpdateOutputInformation();
     problem = CheckVolumeInformation(*reader->GetImageIO(), fileName);
     if (!problem.empty())
         return nullptr;
-    reader->Update();
-    typename ImageType::Pointer image = reader->GetOutput();
+    return reader;
+}
+
+template <class ImageType> typename ImageType::Pointer ReadVoxels(itk::ImageFileReader<ImageType>& reader)
+{
+    reader.Update();
+    typename ImageType::Pointer image = reader.GetOutput();
     image->DisconnectPipeline();
     return image;
+}
+
+template <class ImageType>
+typename ImageType::Pointer ReadCheckedVolume(const std::string& fileName, std::string& problem)
+{
+    const ReaderPointer<ImageType> reader = CheckedReader<ImageType>(fileName, problem);
+    return reader ? ReadVoxels(*reader) : nullptr;
 }
 
 template <class Voxel> int Convert(const std::string& inputFile, const std::string& outputFile)
@@ -52,12 +72,20 @@ template <class Voxel> int Convert(const std::string& inputFile, const std::stri
             return 1;
         }
         std::string problem;
-        typename ImageType::Pointer image = ReadCheckedVolume<ImageType>(inputFile, problem);
-        if (!image)
+        const ReaderPointer<ImageType> reader = CheckedReader<ImageType>(inputFile, problem);
+        if (!reader)
         {
             std::cerr << inputFile << ": " << problem << std::endl;
             return 1;
         }
+        const std::vector<std::string> inputFiles = FilesRead(*reader->GetImageIO(), inputFile);
+        const std::string clash = FindWrittenOverRead(FilesWritten(outputFile), inputFiles);
+        if (!clash.empty())
+        {
+            std::cerr << clash << std::endl;
+            return 1;
+        }
+        typename ImageType::Pointer image = ReadVoxels(*reader);
         // An output name of no known format goes to the writer as it is, for
         // the library to report. Stimulate headers name their data file by
         // the path the writer is given, so that one must be the final one.
@@ -104,7 +132,7 @@ template <class Voxel> int Convert(const std::string& inputFile, const std::stri
             std::cerr << outputFile << ": not written completely: " << problem << std::endl;
             return 1;
         }
-        problem = output.Commit(inputFile);
+        problem = output.Commit(inputFiles);
         if (!problem.empty())
         {
             std::cerr << outputFile << ": " << problem << std::endl;
