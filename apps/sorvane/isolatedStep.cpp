@@ -1,9 +1,11 @@
 #include "isolatedStep.h"
 
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -42,6 +44,7 @@ std::string FailureThatEndsTheProcess(const std::function<void()>& step)
     if (output == nullptr)
         return "";
     std::fflush(nullptr);
+    const pid_t parent = getpid();
     const pid_t child = fork();
     if (child < 0)
     {
@@ -50,6 +53,10 @@ std::string FailureThatEndsTheProcess(const std::function<void()>& step)
     }
     if (child == 0)
     {
+        // A reader that hangs must not outlive us when we are ended.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent)
+            _exit(0);
         dup2(fileno(output), STDOUT_FILENO);
         dup2(fileno(output), STDERR_FILENO);
         try

@@ -310,7 +310,8 @@ std::string MetaImageDataPath(const std::string& headerFile, const std::string& 
 }
 
 // The slice files of a MetaImage volume stored as a list ("LIST [dimensions]"
-// and a name on each line after it) or as a numbered series ("name%d.raw
+// and a name on each line after it, on which the library crashes at an
+// empty line) or as a numbered series ("name%d.raw
 // [first [last [step]]]", by default the numbers 1 to the last axis's size),
 // each holding `sliceBytes` bytes of the volume; or why the library cannot
 // read them all (it goes on without the missing ones).
@@ -345,10 +346,17 @@ SliceFiles MetaImageSliceFiles(itk::ImageIOBase& io, const std::string& headerFi
     {
         std::ifstream in(headerFile, std::ios::binary);
         in.seekg(static_cast<std::streamoff>(ScanMetaImageHeader(headerFile).dataStart));
+        // Each line is a name as it stands, blanks included.
         std::string line;
         while (names.size() < wanted && std::getline(in, line))
-            if (!Trimmed(line).empty())
-                names.push_back(Trimmed(line));
+            names.push_back(line);
+        const auto empty = std::find(names.begin(), names.end(), std::string());
+        if (empty != names.end())
+        {
+            slices.problem = "line " + std::to_string(empty - names.begin() + 1) +
+                             " after ElementDataFile = LIST names no slice file";
+            return slices;
+        }
         if (names.size() < wanted)
         {
             slices.problem = "ElementDataFile = LIST names " + std::to_string(names.size()) + " of the " +

@@ -11,6 +11,7 @@
 #include <itkMacro.h>
 #include <itkStimulateImageIO.h>
 
+#include "guardedReadIO.h"
 #include "isolatedStep.h"
 #include "stagedOutput.h"
 #include "volumeChecks.h"
@@ -38,6 +39,14 @@ template <class ImageType> ReaderPointer<ImageType> CheckedReader(const std::str
     const std::string failure = FailureThatEndsTheProcess([&reader]() { reader->UpdateOutputInformation(); });
     if (!failure.empty())
         throw itk::ExceptionObject(__FILE__, __LINE__, failure, "ImageFileReader::UpdateOutputInformation");
+    // The reader the library chooses, or the guarded one of its format. (Without
+    // one, the reader itself reports what it tried.)
+    if (const itk::ImageIOBase::Pointer io =
+            itk::ImageIOFactory::CreateImageIO(fileName.c_str(), itk::ImageIOFactory::ReadMode))
+    {
+        const itk::ImageIOBase::Pointer guarded = GuardedReaderLike(*io);
+        reader->SetImageIO(guarded ? guarded : io);
+    }
     reader->UpdateOutputInformation();
     problem = CheckVolumeInformation(*reader->GetImageIO(), fileName);
     if (!problem.empty())
@@ -149,6 +158,17 @@ template <class Voxel> int Convert(const std::string& inputFile, const std::stri
     {
         // Failures below the image library (memory, streams) end the same way.
         std::cerr << "error while converting " << inputFile << " to " << outputFile << ": " << error.what()
+                  << std::endl;
+        return 1;
+    }
+    catch (...)
+    {
+        // The HDF5 reader lets the exceptions of its library through; that
+        // library has described the failure on the error stream already.
+        std::cerr << "ExceptionObject caught !" << std::endl;
+        std::cerr << itk::ExceptionObject(__FILE__, __LINE__, "the image library failed on " + inputFile +
+                                                                  " with an exception of its own libraries",
+                                          ITK_LOCATION)
                   << std::endl;
         return 1;
     }
