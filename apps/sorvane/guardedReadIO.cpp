@@ -7,16 +7,15 @@
 #include <typeinfo>
 
 #include <itkBMPImageIO.h>
-#include <itkJPEGImageIO.h>
 #include <itkLSMImageIO.h>
 #include <itkTIFFImageIO.h>
 
-GuardedSharedMemory::GuardedSharedMemory(std::size_t bytes)
+GuardedMemory::GuardedMemory(std::size_t bytes)
 {
     const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    const std::size_t used = (bytes + 1 + page - 1) / page * page; // the mark, then the data
+    const std::size_t used = (bytes + page - 1) / page * page;
     length_ = used + page;
-    void* memory = mmap(nullptr, length_, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    void* memory = mmap(nullptr, length_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (memory == MAP_FAILED)
         throw std::bad_alloc();
     base_ = static_cast<char*>(memory);
@@ -28,7 +27,7 @@ GuardedSharedMemory::GuardedSharedMemory(std::size_t bytes)
     data_ = base_ + used - bytes;
 }
 
-GuardedSharedMemory::~GuardedSharedMemory() { munmap(base_, length_); }
+GuardedMemory::~GuardedMemory() { munmap(base_, length_); }
 
 itk::ImageIOBase::Pointer GuardedReaderLike(itk::ImageIOBase& io)
 {
@@ -37,8 +36,6 @@ itk::ImageIOBase::Pointer GuardedReaderLike(itk::ImageIOBase& io)
         return GuardedReadIO<itk::TIFFImageIO>::New().GetPointer();
     if (typeid(io) == typeid(itk::LSMImageIO))
         return GuardedReadIO<itk::LSMImageIO>::New().GetPointer();
-    if (typeid(io) == typeid(itk::JPEGImageIO))
-        return GuardedReadIO<itk::JPEGImageIO>::New().GetPointer();
     if (typeid(io) == typeid(itk::BMPImageIO))
         return GuardedReadIO<itk::BMPImageIO>::New().GetPointer();
     return nullptr;

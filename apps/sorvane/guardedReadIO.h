@@ -1,35 +1,28 @@
 #ifndef SORVANE_GUARDEDREADIO_H
 #define SORVANE_GUARDEDREADIO_H
 
-// An image reader of the library whose reading of the voxels runs in a child
-// process, into memory shared with ours that ends at a page no one may
-// touch: the TIFF reader writes beyond its buffer on some damaged files (an
-// inconsistent set of page types), the BMP reader beyond its buffer on pixel
-// data that are not in the declared compression, the JPEG reader crashes on
-// damaged or cut scan data; that then ends the child, not us.
+// An image reader of the library that reads the voxels into memory that ends
+// where a page begins that no one may touch, then copies them: the TIFF
+// reader (an inconsistent set of page types) and the BMP reader (pixel data
+// not in the declared compression) write beyond their buffer on some damaged
+// files, which then crashes at once instead of corrupting the heap.
 
 #include <cstddef>
 #include <cstring>
-#include <string>
 
 #include <itkImageIOBase.h>
 #include <itkMacro.h>
 
-#include "isolatedStep.h"
-
-// Anonymous memory shared with child processes: `bytes` of data that end
-// where an inaccessible page begins, and a mark before them.
-class GuardedSharedMemory
+// Anonymous memory of `bytes` that end where an inaccessible page begins.
+class GuardedMemory
 {
   public:
-    explicit GuardedSharedMemory(std::size_t bytes);
-    ~GuardedSharedMemory();
-    GuardedSharedMemory(const GuardedSharedMemory&) = delete;
-    GuardedSharedMemory& operator=(const GuardedSharedMemory&) = delete;
+    explicit GuardedMemory(std::size_t bytes);
+    ~GuardedMemory();
+    GuardedMemory(const GuardedMemory&) = delete;
+    GuardedMemory& operator=(const GuardedMemory&) = delete;
 
     char* Data() const { return data_; }
-    void Mark() { *base_ = 1; }
-    bool Marked() const { return *base_ == 1; }
 
   private:
     char* base_;
@@ -48,26 +41,17 @@ template <class BaseIO> class GuardedReadIO : public BaseIO
     {
         const std::size_t bytes =
             this->GetIORegion().GetNumberOfPixels() * this->GetComponentSize() * this->GetNumberOfComponents();
-        GuardedSharedMemory memory(bytes);
-        const std::string failure = FailureThatEndsTheProcess([this, &memory]() {
-            BaseIO::Read(memory.Data());
-            memory.Mark();
-        });
-        if (!failure.empty())
-            throw itk::ExceptionObject(__FILE__, __LINE__, failure, ITK_LOCATION);
-        if (!memory.Marked()) // the reader threw, as it does here
-            BaseIO::Read(buffer);
-        else
-            std::memcpy(buffer, memory.Data(), bytes);
+        const GuardedMemory memory(bytes);
+        BaseIO::Read(memory.Data());
+        std::memcpy(buffer, memory.Data(), bytes);
     }
 
   protected:
     GuardedReadIO() = default;
 };
 
-// For the readers whose reading of the voxels can end the process (TIFF,
-// LSM, BMP, JPEG), a new one of the same format that reads them as
-// GuardedReadIO does; else none.
+// For the readers that can write beyond their buffer (TIFF, LSM, BMP), a new
+// one of the same format that reads as GuardedReadIO does; else none.
 itk::ImageIOBase::Pointer GuardedReaderLike(itk::ImageIOBase& io);
 
 #endif

@@ -2,17 +2,14 @@
 #define SORVANE_ISOLATEDSTEP_H
 
 // Some readers of the image library end the process on a damaged file
-// instead of throwing: libpng and vnl abort, a damaged TIFF corrupts the
-// heap, an uncaught HDF5 exception terminates. Such a step is tried first in
-// a child process, whose end cannot end ours.
+// instead of throwing: libpng, vnl and GDCM abort, the JPEG reader crashes.
+// The work that uses them runs in a child process, whose end we report.
 
 #include <functional>
-#include <string>
 
-// Runs `step` in a child process, its standard output and error kept apart.
-// Empty when the child ended by itself (whether the step succeeded or
-// threw); else one line: what the child wrote and the signal that ended it.
-// When no child can be started, `step` is not run and the result is empty.
-std::string FailureThatEndsTheProcess(const std::function<void()>& step);
+// Runs `work` in a child process (which ends when we do) and returns what it
+// returned; -1 with `signal` set when a signal ended the child. When no
+// child can be started, runs `work` here. `signal` is 0 unless set.
+int RunInChildProcess(const std::function<int()>& work, int& signal);
 
 #endif

@@ -52,6 +52,9 @@ class StagedOutput
     // none moves). An empty string, or the reason it failed.
     std::string Commit(const std::vector<std::string>& inputFiles);
 
+    // For a copy of this output in a child process that committed it.
+    void MarkCommitted() { committed_ = true; }
+
   private:
     std::string outputFile_;
     std::string directory_; // empty when writing in place

@@ -1,5 +1,6 @@
 #include "volumeConversion.h"
 
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <iostream>
@@ -34,13 +35,8 @@ template <class ImageType> ReaderPointer<ImageType> CheckedReader(const std::str
         return nullptr;
     auto reader = itk::ImageFileReader<ImageType>::New();
     reader->SetFileName(fileName);
-    // Choosing the reader and reading the header are where the library ends
-    // the process on damaged files; the voxels of those files it reports.
-    const std::string failure = FailureThatEndsTheProcess([&reader]() { reader->UpdateOutputInformation(); });
-    if (!failure.empty())
-        throw itk::ExceptionObject(__FILE__, __LINE__, failure, "ImageFileReader::UpdateOutputInformation");
-    // The reader the library chooses, or the guarded one of its format. (Without
-    // one, the reader itself reports what it tried.)
+    // The reader the library chooses, or the guarded one of its format.
+    // (Without one, the reader itself reports what it tried.)
     if (const itk::ImageIOBase::Pointer io =
             itk::ImageIOFactory::CreateImageIO(fileName.c_str(), itk::ImageIOFactory::ReadMode))
     {
@@ -69,7 +65,7 @@ typename ImageType::Pointer ReadCheckedVolume(const std::string& fileName, std::
     return reader ? ReadVoxels(*reader) : nullptr;
 }
 
-template <class Voxel> int Convert(const std::string& inputFile, const std::string& outputFile)
+template <class Voxel> int Convert(const std::string& inputFile, const std::string& outputFile, StagedOutput& output)
 {
     using ImageType = itk::Image<Voxel, 3>;
     try
@@ -95,16 +91,6 @@ template <class Voxel> int Convert(const std::string& inputFile, const std::stri
             return 1;
         }
         typename ImageType::Pointer image = ReadVoxels(*reader);
-        // An output name of no known format goes to the writer as it is, for
-        // the library to report. Stimulate headers name their data file by
-        // the path the writer is given, so that one must be the final one.
-        const itk::ImageIOBase::Pointer format =
-            itk::ImageIOFactory::CreateImageIO(outputFile.c_str(), itk::ImageIOFactory::WriteMode);
-        const bool stimulate = dynamic_cast<itk::StimulateImageIO*>(format.GetPointer()) != nullptr;
-        StagedOutput output(outputFile, format.IsNull() || stimulate);
-        if (stimulate)
-            output.RemoveUnlessCommitted(
-                {outputFile, std::filesystem::path(outputFile).replace_extension(".sdt").string()});
         const std::string writePath = output.WritePath();
         {
             auto writer = itk::ImageFileWriter<ImageType>::New();
@@ -185,17 +171,60 @@ bool IsVoxelType(const std::string& name)
     return false;
 }
 
-int ConvertVolume(const std::string& voxelType, const std::string& inputFile, const std::string& outputFile)
+namespace
+{
+
+int ConvertTo(const std::string& voxelType, const std::string& inputFile, const std::string& outputFile,
+              StagedOutput& output)
 {
     if (voxelType == "char")
-        return Convert<signed char>(inputFile, outputFile);
+        return Convert<signed char>(inputFile, outputFile, output);
     if (voxelType == "uchar")
-        return Convert<unsigned char>(inputFile, outputFile);
+        return Convert<unsigned char>(inputFile, outputFile, output);
     if (voxelType == "short")
-        return Convert<short>(inputFile, outputFile);
+        return Convert<short>(inputFile, outputFile, output);
     if (voxelType == "int")
-        return Convert<int>(inputFile, outputFile);
+        return Convert<int>(inputFile, outputFile, output);
     if (voxelType == "float")
-        return Convert<float>(inputFile, outputFile);
-    return Convert<double>(inputFile, outputFile);
+        return Convert<float>(inputFile, outputFile, output);
+    return Convert<double>(inputFile, outputFile, output);
+}
+
+} // namespace
+
+int ConvertVolume(const std::string& voxelType, const std::string& inputFile, const std::string& outputFile)
+{
+    // An output name of no known format goes to the writer as it is, for the
+    // library to report. Stimulate headers name their data file by the path
+    // the writer is given, so that one must be the final one.
+    bool inPlace = false;
+    bool stimulate = false;
+    {
+        const itk::ImageIOBase::Pointer format =
+            itk::ImageIOFactory::CreateImageIO(outputFile.c_str(), itk::ImageIOFactory::WriteMode);
+        stimulate = dynamic_cast<itk::StimulateImageIO*>(format.GetPointer()) != nullptr;
+        inPlace = format.IsNull() || stimulate;
+    }
+    // Made here, so that what a conversion that the library ends leaves is
+    // removed all the same.
+    StagedOutput output(outputFile, inPlace);
+    if (stimulate)
+        output.RemoveUnlessCommitted({outputFile, std::filesystem::path(outputFile).replace_extension(".sdt").string()});
+    int signal = 0;
+    const int status = RunInChildProcess(
+        [&]() { return ConvertTo(voxelType, inputFile, outputFile, output); }, signal);
+    if (signal != 0)
+    {
+        std::cerr << "ExceptionObject caught !" << std::endl;
+        std::cerr << itk::ExceptionObject(__FILE__, __LINE__,
+                                          "the image library ended the conversion of " + inputFile + " to " +
+                                              outputFile + " on signal " + std::to_string(signal) + " (" +
+                                              strsignal(signal) + ")",
+                                          ITK_LOCATION)
+                  << std::endl;
+        return 1;
+    }
+    if (status == 0)
+        output.MarkCommitted();
+    return status;
 }

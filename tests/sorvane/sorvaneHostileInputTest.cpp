@@ -610,13 +610,13 @@ TEST_F(SorvaneHostileInputTest, StimulateOutputsAreWrittenInPlace)
     EXPECT_EQ(Entries(), (std::vector<std::string>{"back.mha", "data.raw", "in.mhd"}));
 }
 
-// Damaged files on which the image library's readers end the process
-// instead of throwing: libpng and vnl abort (a PNG cut inside its header or
-// with a damaged header chunk, a Bio-Rad header whose lens gives an infinite
-// spacing), GDCM asserts, the TIFF, LSM and BMP readers write beyond their
-// buffer, the JPEG reader crashes on cut scan data, and the HDF5 reader lets
-// the exceptions of its library through. Each is a reading failure reported
-// as the library's, and nothing is written.
+// Damaged files on which the image library ends the process instead of
+// throwing: libpng and vnl abort (a PNG cut inside its header or with a
+// damaged header chunk; a spacing that is not finite, as a Bio-Rad lens of 0
+// gives), GDCM asserts, the TIFF, LSM and BMP readers write beyond their
+// buffer, the JPEG reader crashes on damaged or cut data, and the HDF5
+// reader lets the exceptions of its library through. Each is a reading
+// failure reported as the library's, and nothing is written.
 TEST_F(SorvaneHostileInputTest, DamagedFilesOnWhichTheLibraryEndsTheProcessAreReadingFailures)
 {
     std::vector<unsigned char> plane(16 * 16);
@@ -632,6 +632,10 @@ TEST_F(SorvaneHostileInputTest, DamagedFilesOnWhichTheLibraryEndsTheProcessAreRe
         ASSERT_EQ(Run({file.substr(3) == "png" ? "plane.mha" : "stack.mha", file, "-t", "uchar"}).status, 0) << file;
     WriteGrayJpeg(Path("ok.jpg"), plane, 16, 16);
     WriteGrayBmp(Path("ok.bmp"), plane, 16, 16);
+    // Any reader's spacing that is not finite makes vnl abort.
+    Write("spacing.vtk", "# vtk DataFile Version 3.0\nx\nBINARY\nDATASET STRUCTURED_POINTS\nDIMENSIONS 2 2 1\n"
+                         "SPACING nan 1 1\nORIGIN 0 0 0\nPOINT_DATA 4\nSCALARS s unsigned_char 1\n"
+                         "LOOKUP_TABLE default\nabcd");
     const std::string tiff = ReadFile(Path("ok.tif"));
     const std::string lsm = ReadFile(Path("ok.lsm"));
     const std::string jpeg = ReadFile(Path("ok.jpg"));
@@ -644,6 +648,7 @@ TEST_F(SorvaneHostileInputTest, DamagedFilesOnWhichTheLibraryEndsTheProcessAreRe
         std::vector<std::size_t> xored; // bytes of it changed, with `mask`
         unsigned char mask;
     } cases[] = {
+        {"spacing.vtk", "spacing.vtk", std::string::npos, {}, 0},
         {"cut-after-signature.png", "ok.png", 8, {}, 0},
         {"cut-in-header.png", "ok.png", 20, {}, 0},
         {"header-type.png", "ok.png", std::string::npos, {12}, 0xff},
