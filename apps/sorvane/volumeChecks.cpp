@@ -825,10 +825,13 @@ std::vector<std::string> FilesRead(itk::ImageIOBase& io, const std::string& file
         nifti_image* image = nifti_image_read(fileName.c_str(), 0);
         if (image != nullptr)
         {
-            if (char* dataFile = nifti_findimgname(fileName.c_str(), image->nifti_type))
+            // Named by its image file, a pair is read from its header too.
+            for (char* file :
+                 {nifti_findhdrname(fileName.c_str()), nifti_findimgname(fileName.c_str(), image->nifti_type)})
             {
-                files.push_back(dataFile);
-                std::free(dataFile);
+                if (file != nullptr && file != fileName)
+                    files.push_back(file);
+                std::free(file);
             }
             nifti_image_free(image);
         }

@@ -778,6 +778,7 @@ TEST_F(SorvaneHostileInputTest, AnOutputThatWouldWriteAFileTheInputReadsIsRefuse
         {"a.mhd", "alias.mhd", "the output alias.mhd would overwrite b.raw" + reads + "a.mhd reads"},
         {"c.mhd", "d.hdr", "the output d.hdr would overwrite d.img" + reads + "c.mhd reads"},
         {"list.mhd", "slice2.mhd", "the output slice2.mhd would overwrite slice2.raw" + reads + "list.mhd reads"},
+        {"pair.img", "pair.hdr", "the output pair.hdr would overwrite pair.hdr" + reads + "pair.img reads"},
         {"pair.hdr", "pair.mhd", ""}, // pair.raw is no file it reads
         {"zipped.hdr.gz", "zipped.img.gz",
          "the output zipped.img.gz would overwrite zipped.img.gz" + reads + "zipped.hdr.gz reads"},
