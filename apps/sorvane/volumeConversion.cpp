@@ -13,7 +13,7 @@
 #include <itkStimulateImageIO.h>
 
 #include "guardedReadIO.h"
-#include "isolatedStep.h"
+#include "childProcess.h"
 #include "stagedOutput.h"
 #include "volumeChecks.h"
 

@@ -1,4 +1,4 @@
-#include "isolatedStep.h"
+#include "childProcess.h"
 
 #include <sys/prctl.h>
 #include <sys/wait.h>

@@ -1,5 +1,5 @@
-#ifndef SORVANE_ISOLATEDSTEP_H
-#define SORVANE_ISOLATEDSTEP_H
+#ifndef SORVANE_CHILDPROCESS_H
+#define SORVANE_CHILDPROCESS_H
 
 // Some readers of the image library end the process on a damaged file
 // instead of throwing: libpng, vnl and GDCM abort, the JPEG reader crashes.
