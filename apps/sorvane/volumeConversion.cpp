@@ -12,8 +12,8 @@
 #include <itkMacro.h>
 #include <itkStimulateImageIO.h>
 
-#include "guardedReadIO.h"
 #include "childProcess.h"
+#include "guardedReadIO.h"
 #include "stagedOutput.h"
 #include "volumeChecks.h"
 
