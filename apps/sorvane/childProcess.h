@@ -7,9 +7,11 @@
 
 #include <functional>
 
-// Runs `work` in a child process (which ends when we do) and returns what it
-// returned; -1 with `signal` set when a signal ended the child. When no
-// child can be started, runs `work` here. `signal` is 0 unless set.
+// Runs `work` in a child process (which is killed when we end, and to which
+// an interrupt, hang-up, quit or termination request is passed on) and
+// returns what it returned; -1 with `signal` set when a signal ended the
+// child. When no child can be started, runs `work` here. `signal` is 0
+// unless set.
 int RunInChildProcess(const std::function<int()>& work, int& signal);
 
 #endif

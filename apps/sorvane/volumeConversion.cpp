@@ -1,5 +1,6 @@
 #include "volumeConversion.h"
 
+#include <csignal>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -205,14 +206,25 @@ int ConvertVolume(const std::string& voxelType, const std::string& inputFile, co
         stimulate = dynamic_cast<itk::StimulateImageIO*>(format.GetPointer()) != nullptr;
         inPlace = format.IsNull() || stimulate;
     }
-    // Made here, so that what a conversion that the library ends leaves is
-    // removed all the same.
-    StagedOutput output(outputFile, inPlace);
-    if (stimulate)
-        output.RemoveUnlessCommitted({outputFile, std::filesystem::path(outputFile).replace_extension(".sdt").string()});
     int signal = 0;
-    const int status = RunInChildProcess(
-        [&]() { return ConvertTo(voxelType, inputFile, outputFile, output); }, signal);
+    int status = 0;
+    {
+        // Made here, so that what a conversion that ends on a signal leaves
+        // is removed all the same.
+        StagedOutput output(outputFile, inPlace);
+        if (stimulate)
+            output.RemoveUnlessCommitted(
+                {outputFile, std::filesystem::path(outputFile).replace_extension(".sdt").string()});
+        status = RunInChildProcess([&]() { return ConvertTo(voxelType, inputFile, outputFile, output); }, signal);
+        if (status == 0)
+            output.MarkCommitted();
+    }
+    if (signal == SIGINT || signal == SIGTERM || signal == SIGHUP || signal == SIGQUIT)
+    {
+        // We were asked to end: we do, as the signal would have ended us.
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+    }
     if (signal != 0)
     {
         std::cerr << "ExceptionObject caught !" << std::endl;
@@ -224,7 +236,5 @@ int ConvertVolume(const std::string& voxelType, const std::string& inputFile, co
                   << std::endl;
         return 1;
     }
-    if (status == 0)
-        output.MarkCommitted();
     return status;
 }

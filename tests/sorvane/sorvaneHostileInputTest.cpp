@@ -6,13 +6,20 @@
 #include <jpeglib.h>
 #include <zlib.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -685,7 +692,9 @@ TEST_F(SorvaneHostileInputTest, DamagedFilesOnWhichTheLibraryEndsTheProcessAreRe
         const std::size_t report = run.err.find("ExceptionObject caught !\n");
         EXPECT_NE(report, std::string::npos) << run.err;
         if (report != std::string::npos)
+        {
             EXPECT_NE(run.err.find("Description:", report), std::string::npos) << run.err;
+        }
         EXPECT_EQ(Entries(), before);
     }
     // The sources themselves convert, the guarded readers to the same voxels.
@@ -805,9 +814,45 @@ TEST_F(SorvaneHostileInputTest, AnOutputThatWouldWriteAFileTheInputReadsIsRefuse
         for (std::size_t i = 0; i < before.size(); ++i)
         {
             if (std::filesystem::is_regular_file(Path(before[i])))
+            {
                 EXPECT_EQ(ReadFile(Path(before[i])), contents[i]) << before[i];
+            }
         }
     }
+}
+
+// A run asked to end while the library waits (here on a FIFO given as the
+// input) ends as asked and leaves nothing behind, not even the directory it
+// stages the output in.
+TEST_F(SorvaneHostileInputTest, ATerminatedRunLeavesNothingBehind)
+{
+    ASSERT_EQ(mkfifo(Path("in.mhd").c_str(), 0600), 0);
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        if (chdir(dir.c_str()) != 0)
+            _exit(127);
+        ExecProgram(SORVANE_PROGRAM, {"in.mhd", "out.nii"});
+    }
+    ASSERT_GT(pid, 0);
+    // Until the directory the output is staged in is there, for at most two seconds.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (Entries().size() < 2 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    kill(pid, SIGTERM);
+    int status = 0;
+    pid_t waited = 0;
+    const auto endDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while ((waited = waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < endDeadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (waited == 0)
+    {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        FAIL() << "sorvane did not end";
+    }
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_EQ(Entries(), std::vector<std::string>{"in.mhd"});
 }
 
 } // namespace
