@@ -589,6 +589,47 @@ std::string CheckMrcHeader(const std::string& fileName)
     return "";
 }
 
+std::string CheckStimulateHeader(const std::string& fileName)
+{
+    if (!EndsWith(fileName, ".spr"))
+        return "";
+    std::map<std::string, std::string> fields;
+    std::ifstream in(fileName, std::ios::binary);
+    std::string line;
+    while (std::getline(in, line))
+    {
+        const std::size_t separator = line.find(':');
+        if (separator != std::string::npos)
+            fields[Trimmed(line.substr(0, separator))] = Trimmed(line.substr(separator + 1));
+    }
+    const auto numDim = fields.find("numDim");
+    if (numDim == fields.end())
+        return "";
+    long long dimensions = 0;
+    if (!ParseWholeNumber(numDim->second, dimensions) || dimensions < 1 || dimensions > 4)
+        return "numDim: " + Shown(numDim->second) + " is not a whole number from 1 to 4";
+    for (const std::string key : {"dim", "origin", "fov", "interval"})
+    {
+        const auto field = fields.find(key);
+        if (field == fields.end())
+            continue;
+        const std::vector<std::string> words = Words(field->second);
+        bool numbers = words.size() >= static_cast<std::size_t>(dimensions);
+        for (std::size_t axis = 0; numbers && axis < static_cast<std::size_t>(dimensions); ++axis)
+        {
+            long long size = 0;
+            char* end = nullptr;
+            const double value = std::strtod(words[axis].c_str(), &end);
+            numbers = key == "dim" ? ParseWholeNumber(words[axis], size) && size >= 1 && size <= kLargestField
+                                   : !words[axis].empty() && *end == '\0' && std::isfinite(value);
+        }
+        if (!numbers)
+            return key + ": " + Shown(field->second) + " does not hold numDim (" + std::to_string(dimensions) +
+                   ") " + (key == "dim" ? "whole numbers from " + RangeText(1) : std::string("finite numbers"));
+    }
+    return "";
+}
+
 namespace
 {
 

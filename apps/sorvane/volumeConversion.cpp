@@ -32,6 +32,8 @@ template <class ImageType> ReaderPointer<ImageType> CheckedReader(const std::str
     problem = CheckMetaImageHeader(fileName);
     if (problem.empty())
         problem = CheckMrcHeader(fileName);
+    if (problem.empty())
+        problem = CheckStimulateHeader(fileName);
     if (!problem.empty())
         return nullptr;
     auto reader = itk::ImageFileReader<ImageType>::New();

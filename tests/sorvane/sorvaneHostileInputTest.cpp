@@ -821,6 +821,43 @@ TEST_F(SorvaneHostileInputTest, AnOutputThatWouldWriteAFileTheInputReadsIsRefuse
     }
 }
 
+// Stimulate header fields that the library cannot read it leaves
+// uninitialised: a spacing or a size from whatever the memory held.
+TEST_F(SorvaneHostileInputTest, StimulateHeadersWithFieldsTheLibraryCannotReadAreRefused)
+{
+    const std::vector<int16_t> voxels = Voxels();
+    WriteShortHeader("in.mhd", "NDims = 3\nDimSize = 16 16 4\n", Bytes(voxels));
+    ASSERT_EQ(Run({"in.mhd", "s.spr"}).status, 0);
+    const std::string header = ReadFile(Path("s.spr"));
+    const struct
+    {
+        std::string line;    // of the header, replaced
+        std::string by;
+        std::string reason;  // empty: converts
+    } cases[] = {
+        {"interval: 1 1 1", "interval: 1 1 1", ""},
+        {"interval: 1 1 1", "interval: \xce 1 1", "interval: \xce 1 1 does not hold numDim (3) finite numbers"},
+        {"interval: 1 1 1", "interval: 1 nan 1", "interval: 1 nan 1 does not hold numDim (3) finite numbers"},
+        {"fov: 16 16 4", "fov: 16 16", "fov: 16 16 does not hold numDim (3) finite numbers"},
+        {"dim: 16 16 4", "dim: 16 x6 4", "dim: 16 x6 4 does not hold numDim (3) whole numbers from 1 to 2147483647"},
+        {"numDim: 3", "numDim: -3", "numDim: -3 is not a whole number from 1 to 4"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.by);
+        std::string changed = header;
+        const std::size_t at = changed.find(c.line + "\n");
+        ASSERT_NE(at, std::string::npos) << header;
+        Write("s.spr", changed.replace(at, c.line.size(), c.by));
+        // (Its reader looks for the data of a header named without a directory in "/".)
+        if (c.reason.empty())
+            EXPECT_EQ(ValuesOf("./s.spr"), Widened(voxels));
+        else
+            ExpectRefused(Run({"./s.spr", "out.nii"}, {30, -1}), "./s.spr", c.reason);
+        EXPECT_FALSE(FileExists(Path("out.nii")));
+    }
+}
+
 // A run asked to end while the library waits (here on a FIFO given as the
 // input) ends as asked and leaves nothing behind, not even the directory it
 // stages the output in.
