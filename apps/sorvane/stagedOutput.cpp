@@ -20,6 +20,43 @@ bool IsSameFile(const std::string& output, const std::string& input)
     return fs::equivalent(output, input, error);
 }
 
+std::vector<std::string> FilesWritten(const std::string& outputFile)
+{
+    static const struct
+    {
+        const char* header;
+        const char* data;
+    } pairs[] = {{".mhd", ".raw"},  {".hdr", ".img"},       {".img", ".hdr"},      {".nhdr", ".raw"},
+                 {".spr", ".sdt"},  {".hdr.gz", ".img.gz"}, {".img.gz", ".hdr.gz"}};
+    std::vector<std::string> files = {outputFile};
+    for (const auto& pair : pairs)
+    {
+        const std::string ending = pair.header;
+        if (outputFile.size() > ending.size() &&
+            outputFile.compare(outputFile.size() - ending.size(), ending.size(), ending) == 0)
+        {
+            files.push_back(outputFile.substr(0, outputFile.size() - ending.size()) + pair.data);
+            break;
+        }
+    }
+    return files;
+}
+
+std::string FindWrittenOverRead(const std::vector<std::string>& written, const std::vector<std::string>& read)
+{
+    std::error_code error;
+    auto normalised = [&error](const std::string& file) { return fs::absolute(file, error).lexically_normal(); };
+    for (const std::string& output : written)
+        for (const std::string& input : read)
+        {
+            const bool bothExist = fs::exists(output, error) && fs::exists(input, error);
+            if (bothExist ? IsSameFile(output, input) : normalised(output) == normalised(input))
+                return "the output " + written.front() + " would overwrite " + input +
+                       (input == read.front() ? ", the input" : ", which the input " + read.front() + " reads");
+        }
+    return "";
+}
+
 StagedOutput::StagedOutput(const std::string& outputFile, bool inPlace)
     : outputFile_(outputFile), writePath_(outputFile)
 {
@@ -48,7 +85,7 @@ StagedOutput::~StagedOutput()
             fs::remove(file, error);
 }
 
-std::string StagedOutput::Commit(const std::string& inputFile)
+std::string StagedOutput::Commit(const std::vector<std::string>& inputFiles)
 {
     committed_ = true;
     if (directory_.empty())
@@ -64,8 +101,9 @@ std::string StagedOutput::Commit(const std::string& inputFile)
     // The header last, so that it never names data that are not yet there.
     names.push_back(outputName);
     for (const std::string& name : names)
-        if (IsSameFile((DirectoryOf(outputFile_) / name).string(), inputFile))
-            return "the written " + name + " would replace the input " + inputFile;
+        for (const std::string& inputFile : inputFiles)
+            if (IsSameFile((DirectoryOf(outputFile_) / name).string(), inputFile))
+                return "the written " + name + " would replace the input " + inputFile;
     for (const std::string& name : names)
     {
         fs::rename(fs::path(directory_) / name, DirectoryOf(outputFile_) / name, error);

@@ -13,6 +13,18 @@
 // agree, so links and other spellings of a path count.
 bool IsSameFile(const std::string& output, const std::string& input);
 
+// The files that writing `outputFile` makes: the file itself and the data
+// file that the formats with a separate header write beside it ("x.mhd" and
+// "x.raw", "x.hdr" and "x.img", "x.nhdr" and "x.raw", "x.spr" and "x.sdt",
+// also as ".hdr.gz" and ".img.gz").
+std::vector<std::string> FilesWritten(const std::string& outputFile);
+
+// Empty when none of `written` (an output's files, FilesWritten) is one of
+// `read` (an input's files, its own first); otherwise one line naming the
+// output, the file and the input. Files that both exist are compared by
+// device and inode, others by their absolute, normalised paths.
+std::string FindWrittenOverRead(const std::vector<std::string>& written, const std::vector<std::string>& read);
+
 class StagedOutput
 {
   public:
@@ -36,9 +48,12 @@ class StagedOutput
     void RemoveUnlessCommitted(const std::vector<std::string>& files) { inPlaceFiles_ = files; }
 
     // Moves every file written into the output's directory, the output's own
-    // file last, unless one of them would replace `inputFile` (then none
-    // moves). An empty string, or the reason it failed.
-    std::string Commit(const std::string& inputFile);
+    // file last, unless one of them would replace one of `inputFiles` (then
+    // none moves). An empty string, or the reason it failed.
+    std::string Commit(const std::vector<std::string>& inputFiles);
+
+    // For a copy of this output in a child process that committed it.
+    void MarkCommitted() { committed_ = true; }
 
   private:
     std::string outputFile_;

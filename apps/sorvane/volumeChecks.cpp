@@ -7,10 +7,12 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <limits>
 #include <map>
@@ -24,6 +26,8 @@
 #include <itkMRCImageIO.h>
 #include <itkMetaImageIO.h>
 #include <itkNiftiImageIO.h>
+#include <itkNrrdImageIO.h>
+#include <itkStimulateImageIO.h>
 #include <itkVTKImageIO.h>
 #include <nifti1_io.h>
 
@@ -266,25 +270,168 @@ bool IsGzipFile(const std::string& file)
     return in.gcount() == 2 && magic[0] == 0x1f && magic[1] == 0x8b;
 }
 
+bool IsSliceFileList(const std::string& dataFile) { return dataFile.compare(0, 4, "LIST") == 0; }
+bool IsSliceFilePattern(const std::string& dataFile) { return dataFile.find('%') != std::string::npos; }
+
+// Whether `pattern` holds one conversion of a whole number ("%d", "%03d", ...)
+// and no other but "%%": the library hands it to printf.
+bool IsNumberPattern(const std::string& pattern)
+{
+    int conversions = 0;
+    for (std::size_t i = 0; i < pattern.size(); ++i)
+    {
+        if (pattern[i] != '%')
+            continue;
+        if (i + 1 < pattern.size() && pattern[i + 1] == '%')
+        {
+            ++i;
+            continue;
+        }
+        std::size_t end = i + 1;
+        while (end < pattern.size() && std::strchr("-+ 0#", pattern[end]) != nullptr)
+            ++end;
+        while (end < pattern.size() && std::isdigit(static_cast<unsigned char>(pattern[end])))
+            ++end;
+        if (end == pattern.size() || std::strchr("diuxXo", pattern[end]) == nullptr || end - i > 8)
+            return false;
+        ++conversions;
+        i = end;
+    }
+    return conversions == 1;
+}
+
+// A data file named in a MetaImage header, found from the header's directory.
+std::string MetaImageDataPath(const std::string& headerFile, const std::string& dataFile)
+{
+    const std::filesystem::path dataPath(dataFile);
+    if (dataPath.is_absolute())
+        return dataFile;
+    return (std::filesystem::path(headerFile).parent_path() / dataPath).string();
+}
+
+// The slice files of a MetaImage volume stored as a list ("LIST [dimensions]"
+// and a name on each line after it, on which the library crashes at an
+// empty line) or as a numbered series ("name%d.raw
+// [first [last [step]]]", by default the numbers 1 to the last axis's size),
+// each holding `sliceBytes` bytes of the volume; or why the library cannot
+// read them all (it goes on without the missing ones).
+struct SliceFiles
+{
+    std::vector<std::string> files;
+    Count sliceBytes = 0;
+    std::string problem;
+};
+
+SliceFiles MetaImageSliceFiles(itk::ImageIOBase& io, const std::string& headerFile, const std::string& dataFile)
+{
+    SliceFiles slices;
+    const unsigned dimensions = io.GetNumberOfDimensions();
+    const std::vector<std::string> words = Words(dataFile);
+    unsigned sliceDimensions = dimensions - 1;
+    long long number = 0;
+    if (IsSliceFileList(dataFile) && words.size() > 1 && ParseWholeNumber(words[1], number) && number >= 1 &&
+        number < dimensions)
+        sliceDimensions = static_cast<unsigned>(number);
+    Count wanted = 1;
+    slices.sliceBytes = Times(io.GetComponentSize(), io.GetNumberOfComponents());
+    for (unsigned axis = 0; axis < dimensions; ++axis)
+    {
+        if (axis < sliceDimensions)
+            slices.sliceBytes = Times(slices.sliceBytes, io.GetDimensions(axis));
+        else
+            wanted = Times(wanted, io.GetDimensions(axis));
+    }
+    std::vector<std::string> names;
+    if (IsSliceFileList(dataFile))
+    {
+        std::ifstream in(headerFile, std::ios::binary);
+        in.seekg(static_cast<std::streamoff>(ScanMetaImageHeader(headerFile).dataStart));
+        // Each line is a name as it stands, blanks included.
+        std::string line;
+        while (names.size() < wanted && std::getline(in, line))
+            names.push_back(line);
+        const auto empty = std::find(names.begin(), names.end(), std::string());
+        if (empty != names.end())
+        {
+            slices.problem = "line " + std::to_string(empty - names.begin() + 1) +
+                             " after ElementDataFile = LIST names no slice file";
+            return slices;
+        }
+        if (names.size() < wanted)
+        {
+            slices.problem = "ElementDataFile = LIST names " + std::to_string(names.size()) + " of the " +
+                             std::to_string(wanted) + " slice files the volume needs";
+            return slices;
+        }
+    }
+    else
+    {
+        long long first = 1, last = static_cast<long long>(wanted), step = 1;
+        const bool numbers = IsNumberPattern(words[0]) && (words.size() < 2 || ParseWholeNumber(words[1], first)) &&
+                             (words.size() < 3 || ParseWholeNumber(words[2], last)) &&
+                             (words.size() < 4 || ParseWholeNumber(words[3], step));
+        if (numbers && words.size() == 2)
+            last = first + static_cast<long long>(wanted) - 1;
+        const bool inRange = first >= std::numeric_limits<int>::min() && last <= kLargestField;
+        if (!numbers || !inRange || step < 1 || last < first || static_cast<Count>((last - first) / step + 1) != wanted)
+        {
+            slices.problem = "ElementDataFile = " + Shown(dataFile) + " does not number the " +
+                             std::to_string(wanted) + " slice files the volume needs";
+            return slices;
+        }
+        char name[4096];
+        for (long long index = first; index <= last; index += step)
+        {
+            std::snprintf(name, sizeof name, words[0].c_str(), static_cast<int>(index));
+            names.push_back(name);
+        }
+    }
+    for (const std::string& name : names)
+        slices.files.push_back(MetaImageDataPath(headerFile, name));
+    return slices;
+}
+
+// Why the library cannot read every slice file whole, if it cannot.
+std::string CheckSliceFiles(const SliceFiles& slices, bool compressed)
+{
+    if (!slices.problem.empty())
+        return slices.problem;
+    std::error_code error;
+    for (const std::string& file : slices.files)
+    {
+        if (!std::filesystem::exists(file, error))
+            return "the slice file " + file + " does not exist";
+        if (!std::filesystem::is_regular_file(file, error))
+            return "the slice file " + file + " is not a regular file";
+        const Count size = std::filesystem::file_size(file, error);
+        if (!compressed && !error && size < slices.sliceBytes)
+            return "voxel data truncated: " + std::filesystem::path(file).filename().string() + " holds " +
+                   std::to_string(size) + " of the " + std::to_string(slices.sliceBytes) +
+                   " bytes of a slice file";
+    }
+    return "";
+}
+
 std::optional<StoredVoxels> LocateMetaImageVoxels(itk::MetaImageIO& io, const std::string& fileName)
 {
     MetaImage* meta = io.GetMetaImagePointer();
     const std::string dataFile = meta->ElementDataFileName();
-    // Lists and numbered series of slice files are left to the library.
-    if (dataFile.empty() || dataFile.compare(0, 4, "LIST") == 0 || dataFile.find('%') != std::string::npos)
+    if (dataFile.empty())
         return std::nullopt;
+    if (IsSliceFileList(dataFile) || IsSliceFilePattern(dataFile))
+    {
+        StoredVoxels voxels;
+        voxels.problem = CheckSliceFiles(MetaImageSliceFiles(io, fileName, dataFile), meta->CompressedData());
+        if (voxels.problem.empty())
+            return std::nullopt;
+        return voxels;
+    }
     const MetaImageScan scan = ScanMetaImageHeader(fileName);
     if (!scan.dataFileFound)
         return std::nullopt;
     const bool inline_ = dataFile == "LOCAL";
     StoredVoxels voxels;
-    const std::filesystem::path dataPath(dataFile);
-    if (inline_)
-        voxels.file = fileName;
-    else if (dataPath.is_absolute())
-        voxels.file = dataFile;
-    else
-        voxels.file = (std::filesystem::path(fileName).parent_path() / dataPath).string();
+    voxels.file = inline_ ? fileName : MetaImageDataPath(fileName, dataFile);
     // A positive HeaderSize is where the data begin in the data file (also
     // for inline data); -1 puts them at the end of it.
     const int headerSize = meta->HeaderSize();
@@ -438,6 +585,47 @@ std::string CheckMrcHeader(const std::string& fileName)
         if (mapped && extended < 0)
             return "an extended header of " + std::to_string(extended) +
                    " bytes puts the voxel data inside the 1024-byte header";
+    }
+    return "";
+}
+
+std::string CheckStimulateHeader(const std::string& fileName)
+{
+    if (!EndsWith(fileName, ".spr"))
+        return "";
+    std::map<std::string, std::string> fields;
+    std::ifstream in(fileName, std::ios::binary);
+    std::string line;
+    while (std::getline(in, line))
+    {
+        const std::size_t separator = line.find(':');
+        if (separator != std::string::npos)
+            fields[Trimmed(line.substr(0, separator))] = Trimmed(line.substr(separator + 1));
+    }
+    const auto numDim = fields.find("numDim");
+    if (numDim == fields.end())
+        return "";
+    long long dimensions = 0;
+    if (!ParseWholeNumber(numDim->second, dimensions) || dimensions < 1 || dimensions > 4)
+        return "numDim: " + Shown(numDim->second) + " is not a whole number from 1 to 4";
+    for (const std::string key : {"dim", "origin", "fov", "interval"})
+    {
+        const auto field = fields.find(key);
+        if (field == fields.end())
+            continue;
+        const std::vector<std::string> words = Words(field->second);
+        bool numbers = words.size() >= static_cast<std::size_t>(dimensions);
+        for (std::size_t axis = 0; numbers && axis < static_cast<std::size_t>(dimensions); ++axis)
+        {
+            long long size = 0;
+            char* end = nullptr;
+            const double value = std::strtod(words[axis].c_str(), &end);
+            numbers = key == "dim" ? ParseWholeNumber(words[axis], size) && size >= 1 && size <= kLargestField
+                                   : !words[axis].empty() && *end == '\0' && std::isfinite(value);
+        }
+        if (!numbers)
+            return key + ": " + Shown(field->second) + " does not hold numDim (" + std::to_string(dimensions) +
+                   ") " + (key == "dim" ? "whole numbers from " + RangeText(1) : std::string("finite numbers"));
     }
     return "";
 }
@@ -633,4 +821,73 @@ std::string CheckVolumeInformation(itk::ImageIOBase& io, const std::string& file
     if (!extent.empty())
         return extent;
     return CheckStoredVoxels(io, fileName);
+}
+
+namespace
+{
+
+// The value of the first line of a text header that begins with one of
+// `keys` (the key given with its separator), up to the first empty line.
+std::string HeaderValue(const std::string& fileName, std::initializer_list<const char*> keys)
+{
+    std::ifstream in(fileName, std::ios::binary);
+    std::string line;
+    while (std::getline(in, line) && !Trimmed(line).empty())
+        for (const char* key : keys)
+            if (line.compare(0, std::strlen(key), key) == 0)
+                return Trimmed(line.substr(std::strlen(key)));
+    return "";
+}
+
+std::string Beside(const std::string& headerFile, const std::string& name)
+{
+    const std::filesystem::path path(name);
+    return path.is_absolute() ? name : (std::filesystem::path(headerFile).parent_path() / path).string();
+}
+
+} // namespace
+
+std::vector<std::string> FilesRead(itk::ImageIOBase& io, const std::string& fileName)
+{
+    std::vector<std::string> files = {fileName};
+    if (auto* meta = dynamic_cast<itk::MetaImageIO*>(&io))
+    {
+        const std::string dataFile = meta->GetMetaImagePointer()->ElementDataFileName();
+        if (IsSliceFileList(dataFile) || IsSliceFilePattern(dataFile))
+        {
+            const SliceFiles slices = MetaImageSliceFiles(io, fileName, dataFile);
+            files.insert(files.end(), slices.files.begin(), slices.files.end());
+        }
+        else if (!dataFile.empty() && dataFile != "LOCAL")
+            files.push_back(MetaImageDataPath(fileName, dataFile));
+    }
+    else if (dynamic_cast<itk::NiftiImageIO*>(&io) != nullptr)
+    {
+        nifti_image* image = nifti_image_read(fileName.c_str(), 0);
+        if (image != nullptr)
+        {
+            // Named by its image file, a pair is read from its header too.
+            for (char* file :
+                 {nifti_findhdrname(fileName.c_str()), nifti_findimgname(fileName.c_str(), image->nifti_type)})
+            {
+                if (file != nullptr && file != fileName)
+                    files.push_back(file);
+                std::free(file);
+            }
+            nifti_image_free(image);
+        }
+    }
+    else if (dynamic_cast<itk::NrrdImageIO*>(&io) != nullptr)
+    {
+        const std::string dataFile = HeaderValue(fileName, {"data file:", "datafile:"});
+        if (!dataFile.empty())
+            files.push_back(Beside(fileName, dataFile));
+    }
+    else if (dynamic_cast<itk::StimulateImageIO*>(&io) != nullptr)
+    {
+        const std::string dataFile = HeaderValue(fileName, {"stimFileName:"});
+        files.push_back(dataFile.empty() ? std::filesystem::path(fileName).replace_extension(".sdt").string()
+                                         : Beside(fileName, dataFile));
+    }
+    return files;
 }

@@ -9,6 +9,7 @@
 // name, which the caller puts in front).
 
 #include <string>
+#include <vector>
 
 namespace itk
 {
@@ -33,6 +34,13 @@ std::string CheckMetaImageHeader(const std::string& fileName);
 // size, on which the library's reader crashes. Other names pass.
 std::string CheckMrcHeader(const std::string& fileName);
 
+// For a name ending ".spr", refuses a Stimulate header whose numDim is not
+// a whole number from 1 to 4, or whose dim, origin, fov or interval line does
+// not begin with numDim numbers (whole ones from 1 for dim, finite ones
+// else): the library leaves the values it cannot read uninitialised.
+// Other names, and headers without numDim, pass.
+std::string CheckStimulateHeader(const std::string& fileName);
+
 // After the library has read the image information of `fileName` into `io`:
 // refuses an image with no axis, an axis of no voxel, more than one volume of
 // at most three dimensions (axes beyond the third must be of size 1), or more
@@ -46,5 +54,11 @@ std::string CheckMrcHeader(const std::string& fileName);
 // decompress without a word. Compressed data (gzip, zlib) are counted as they
 // decompress, without keeping them.
 std::string CheckVolumeInformation(itk::ImageIOBase& io, const std::string& fileName);
+
+// After the library has read the image information of `fileName` into `io`:
+// the files that reading its voxels reads, `fileName` first, then the data
+// files of MetaImage (one, or the slice files of a list or a numbered
+// series), Analyze and NIfTI, detached NRRD and Stimulate headers.
+std::vector<std::string> FilesRead(itk::ImageIOBase& io, const std::string& fileName);
 
 #endif

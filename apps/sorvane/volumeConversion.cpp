@@ -1,5 +1,7 @@
 #include "volumeConversion.h"
 
+#include <csignal>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <iostream>
@@ -11,36 +13,62 @@
 #include <itkMacro.h>
 #include <itkStimulateImageIO.h>
 
+#include "childProcess.h"
+#include "guardedReadIO.h"
 #include "stagedOutput.h"
 #include "volumeChecks.h"
 
 namespace
 {
 
-// Reads `fileName` after the checks of volumeChecks.h, which run before any
-// voxel buffer is allocated: an empty pointer and the reason when one of
-// them refuses the file. Failures of the library are thrown.
-template <class ImageType>
-typename ImageType::Pointer ReadCheckedVolume(const std::string& fileName, std::string& problem)
+template <class ImageType> using ReaderPointer = typename itk::ImageFileReader<ImageType>::Pointer;
+
+// A reader of `fileName` that has read the image information, after the
+// checks of volumeChecks.h, which run before any voxel buffer is allocated:
+// an empty pointer and the reason when one of them refuses the file.
+// Failures of the library are thrown.
+template <class ImageType> ReaderPointer<ImageType> CheckedReader(const std::string& fileName, std::string& problem)
 {
     problem = CheckMetaImageHeader(fileName);
     if (problem.empty())
         problem = CheckMrcHeader(fileName);
+    if (problem.empty())
+        problem = CheckStimulateHeader(fileName);
     if (!problem.empty())
         return nullptr;
     auto reader = itk::ImageFileReader<ImageType>::New();
     reader->SetFileName(fileName);
+    // The reader the library chooses, or the guarded one of its format.
+    // (Without one, the reader itself reports what it tried.)
+    if (const itk::ImageIOBase::Pointer io =
+            itk::ImageIOFactory::CreateImageIO(fileName.c_str(), itk::ImageIOFactory::ReadMode))
+    {
+        const itk::ImageIOBase::Pointer guarded = GuardedReaderLike(*io);
+        reader->SetImageIO(guarded ? guarded : io);
+    }
     reader->UpdateOutputInformation();
     problem = CheckVolumeInformation(*reader->GetImageIO(), fileName);
     if (!problem.empty())
         return nullptr;
-    reader->Update();
-    typename ImageType::Pointer image = reader->GetOutput();
+    return reader;
+}
+
+template <class ImageType> typename ImageType::Pointer ReadVoxels(itk::ImageFileReader<ImageType>& reader)
+{
+    reader.Update();
+    typename ImageType::Pointer image = reader.GetOutput();
     image->DisconnectPipeline();
     return image;
 }
 
-template <class Voxel> int Convert(const std::string& inputFile, const std::string& outputFile)
+template <class ImageType>
+typename ImageType::Pointer ReadCheckedVolume(const std::string& fileName, std::string& problem)
+{
+    const ReaderPointer<ImageType> reader = CheckedReader<ImageType>(fileName, problem);
+    return reader ? ReadVoxels(*reader) : nullptr;
+}
+
+template <class Voxel> int Convert(const std::string& inputFile, const std::string& outputFile, StagedOutput& output)
 {
     using ImageType = itk::Image<Voxel, 3>;
     try
@@ -52,22 +80,20 @@ template <class Voxel> int Convert(const std::string& inputFile, const std::stri
             return 1;
         }
         std::string problem;
-        typename ImageType::Pointer image = ReadCheckedVolume<ImageType>(inputFile, problem);
-        if (!image)
+        const ReaderPointer<ImageType> reader = CheckedReader<ImageType>(inputFile, problem);
+        if (!reader)
         {
             std::cerr << inputFile << ": " << problem << std::endl;
             return 1;
         }
-        // An output name of no known format goes to the writer as it is, for
-        // the library to report. Stimulate headers name their data file by
-        // the path the writer is given, so that one must be the final one.
-        const itk::ImageIOBase::Pointer format =
-            itk::ImageIOFactory::CreateImageIO(outputFile.c_str(), itk::ImageIOFactory::WriteMode);
-        const bool stimulate = dynamic_cast<itk::StimulateImageIO*>(format.GetPointer()) != nullptr;
-        StagedOutput output(outputFile, format.IsNull() || stimulate);
-        if (stimulate)
-            output.RemoveUnlessCommitted(
-                {outputFile, std::filesystem::path(outputFile).replace_extension(".sdt").string()});
+        const std::vector<std::string> inputFiles = FilesRead(*reader->GetImageIO(), inputFile);
+        const std::string clash = FindWrittenOverRead(FilesWritten(outputFile), inputFiles);
+        if (!clash.empty())
+        {
+            std::cerr << clash << std::endl;
+            return 1;
+        }
+        typename ImageType::Pointer image = ReadVoxels(*reader);
         const std::string writePath = output.WritePath();
         {
             auto writer = itk::ImageFileWriter<ImageType>::New();
@@ -104,7 +130,7 @@ template <class Voxel> int Convert(const std::string& inputFile, const std::stri
             std::cerr << outputFile << ": not written completely: " << problem << std::endl;
             return 1;
         }
-        problem = output.Commit(inputFile);
+        problem = output.Commit(inputFiles);
         if (!problem.empty())
         {
             std::cerr << outputFile << ": " << problem << std::endl;
@@ -124,6 +150,17 @@ template <class Voxel> int Convert(const std::string& inputFile, const std::stri
                   << std::endl;
         return 1;
     }
+    catch (...)
+    {
+        // The HDF5 reader lets the exceptions of its library through; that
+        // library has described the failure on the error stream already.
+        std::cerr << "ExceptionObject caught !" << std::endl;
+        std::cerr << itk::ExceptionObject(__FILE__, __LINE__, "the image library failed on " + inputFile +
+                                                                  " with an exception of its own libraries",
+                                          ITK_LOCATION)
+                  << std::endl;
+        return 1;
+    }
     return 0;
 }
 
@@ -137,17 +174,69 @@ bool IsVoxelType(const std::string& name)
     return false;
 }
 
-int ConvertVolume(const std::string& voxelType, const std::string& inputFile, const std::string& outputFile)
+namespace
+{
+
+int ConvertTo(const std::string& voxelType, const std::string& inputFile, const std::string& outputFile,
+              StagedOutput& output)
 {
     if (voxelType == "char")
-        return Convert<signed char>(inputFile, outputFile);
+        return Convert<signed char>(inputFile, outputFile, output);
     if (voxelType == "uchar")
-        return Convert<unsigned char>(inputFile, outputFile);
+        return Convert<unsigned char>(inputFile, outputFile, output);
     if (voxelType == "short")
-        return Convert<short>(inputFile, outputFile);
+        return Convert<short>(inputFile, outputFile, output);
     if (voxelType == "int")
-        return Convert<int>(inputFile, outputFile);
+        return Convert<int>(inputFile, outputFile, output);
     if (voxelType == "float")
-        return Convert<float>(inputFile, outputFile);
-    return Convert<double>(inputFile, outputFile);
+        return Convert<float>(inputFile, outputFile, output);
+    return Convert<double>(inputFile, outputFile, output);
+}
+
+} // namespace
+
+int ConvertVolume(const std::string& voxelType, const std::string& inputFile, const std::string& outputFile)
+{
+    // An output name of no known format goes to the writer as it is, for the
+    // library to report. Stimulate headers name their data file by the path
+    // the writer is given, so that one must be the final one.
+    bool inPlace = false;
+    bool stimulate = false;
+    {
+        const itk::ImageIOBase::Pointer format =
+            itk::ImageIOFactory::CreateImageIO(outputFile.c_str(), itk::ImageIOFactory::WriteMode);
+        stimulate = dynamic_cast<itk::StimulateImageIO*>(format.GetPointer()) != nullptr;
+        inPlace = format.IsNull() || stimulate;
+    }
+    int signal = 0;
+    int status = 0;
+    {
+        // Made here, so that what a conversion that ends on a signal leaves
+        // is removed all the same.
+        StagedOutput output(outputFile, inPlace);
+        if (stimulate)
+            output.RemoveUnlessCommitted(
+                {outputFile, std::filesystem::path(outputFile).replace_extension(".sdt").string()});
+        status = RunInChildProcess([&]() { return ConvertTo(voxelType, inputFile, outputFile, output); }, signal);
+        if (status == 0)
+            output.MarkCommitted();
+    }
+    if (signal == SIGINT || signal == SIGTERM || signal == SIGHUP || signal == SIGQUIT)
+    {
+        // We were asked to end: we do, as the signal would have ended us.
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+    }
+    if (signal != 0)
+    {
+        std::cerr << "ExceptionObject caught !" << std::endl;
+        std::cerr << itk::ExceptionObject(__FILE__, __LINE__,
+                                          "the image library ended the conversion of " + inputFile + " to " +
+                                              outputFile + " on signal " + std::to_string(signal) + " (" +
+                                              strsignal(signal) + ")",
+                                          ITK_LOCATION)
+                  << std::endl;
+        return 1;
+    }
+    return status;
 }

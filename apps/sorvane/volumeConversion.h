@@ -18,10 +18,12 @@ bool IsVoxelType(const std::string& name);
 // volumeChecks.h refuse gives one line, the input's name, ": " and the
 // reason, and 1; an output the library did not create gives "Can not create
 // file :" and the name, and 1; an output that is the input file, or whose
-// written files would replace it, one line naming both, and 1. The output
-// is written beside its place (StagedOutput), read back through the same
-// checks and only then moved into place, so that a failure leaves no output
-// behind.
+// files (FilesWritten) would replace one that the input reads (FilesRead),
+// one line naming them, and 1. The output is written beside its place
+// (StagedOutput), read back through the same checks and only then moved
+// into place, so that a failure leaves no output behind. The conversion
+// runs in a child process: when the library ends it (an abort, a crash),
+// that is reported as a failure of the library, with the signal.
 int ConvertVolume(const std::string& voxelType, const std::string& inputFile, const std::string& outputFile);
 
 #endif

@@ -2,15 +2,24 @@
 // converter must end with one line and status 1, never hang, allocate what a
 // header claims or leave a partial output behind.
 
+#include <cstdio> // before jpeglib.h, which uses FILE
+#include <jpeglib.h>
 #include <zlib.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -60,6 +69,108 @@ std::string ZlibCompressed(const std::string& data)
 }
 
 const char* const kNumbers = "a whole number from 1 to 2147483647";
+
+// A greyscale JPEG of `width` x `height` pixels, written by libjpeg.
+void WriteGrayJpeg(const std::string& path, std::vector<unsigned char> pixels, int width, int height)
+{
+    jpeg_compress_struct compressor{};
+    jpeg_error_mgr errors{};
+    compressor.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&compressor);
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    jpeg_stdio_dest(&compressor, file);
+    compressor.image_width = static_cast<JDIMENSION>(width);
+    compressor.image_height = static_cast<JDIMENSION>(height);
+    compressor.input_components = 1;
+    compressor.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&compressor);
+    jpeg_start_compress(&compressor, TRUE);
+    while (compressor.next_scanline < compressor.image_height)
+    {
+        JSAMPROW row = &pixels[compressor.next_scanline * static_cast<std::size_t>(width)];
+        jpeg_write_scanlines(&compressor, &row, 1);
+    }
+    jpeg_finish_compress(&compressor);
+    jpeg_destroy_compress(&compressor);
+    ASSERT_EQ(std::fclose(file), 0);
+}
+
+// The pixels of a greyscale JPEG as libjpeg decodes them.
+std::vector<double> ReadGrayJpeg(const std::string& path)
+{
+    std::vector<double> values;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+    {
+        ADD_FAILURE() << "cannot open " << path;
+        return values;
+    }
+    jpeg_decompress_struct decompressor{};
+    jpeg_error_mgr errors{};
+    decompressor.err = jpeg_std_error(&errors);
+    jpeg_create_decompress(&decompressor);
+    jpeg_stdio_src(&decompressor, file);
+    jpeg_read_header(&decompressor, TRUE);
+    jpeg_start_decompress(&decompressor);
+    std::vector<unsigned char> row(decompressor.output_width * decompressor.output_components);
+    while (decompressor.output_scanline < decompressor.output_height)
+    {
+        JSAMPROW rows = row.data();
+        jpeg_read_scanlines(&decompressor, &rows, 1);
+        values.insert(values.end(), row.begin(), row.end());
+    }
+    jpeg_finish_decompress(&decompressor);
+    jpeg_destroy_decompress(&decompressor);
+    std::fclose(file);
+    return values;
+}
+
+void AppendLittleEndian(std::string& bytes, std::uint32_t value, int size)
+{
+    for (int i = 0; i < size; ++i)
+        bytes.push_back(static_cast<char>(value >> (8 * i)));
+}
+
+// An uncompressed 8-bit BMP with a grey palette, rows from the bottom up, as
+// the format stores them (`width` a multiple of 4, so rows need no padding).
+void WriteGrayBmp(const std::string& path, const std::vector<unsigned char>& pixels, int width, int height)
+{
+    const std::uint32_t dataStart = 14 + 40 + 256 * 4;
+    std::string bytes = "BM";
+    AppendLittleEndian(bytes, dataStart + static_cast<std::uint32_t>(pixels.size()), 4);
+    AppendLittleEndian(bytes, 0, 4);
+    AppendLittleEndian(bytes, dataStart, 4);
+    for (const std::uint32_t field : {40u, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)})
+        AppendLittleEndian(bytes, field, 4);
+    AppendLittleEndian(bytes, 1, 2); // planes
+    AppendLittleEndian(bytes, 8, 2); // bits per pixel
+    for (const std::uint32_t field : {0u, static_cast<std::uint32_t>(pixels.size()), 2835u, 2835u, 256u, 0u})
+        AppendLittleEndian(bytes, field, 4);
+    for (std::uint32_t grey = 0; grey < 256; ++grey)
+        AppendLittleEndian(bytes, grey * 0x010101u, 4);
+    for (int row = height - 1; row >= 0; --row)
+        bytes.append(reinterpret_cast<const char*>(&pixels[static_cast<std::size_t>(row) * width]), width);
+    WriteFile(path, bytes);
+}
+
+// Where the value of the NewSubfileType entry of the first directory of a
+// little-endian TIFF file lies.
+std::size_t SubfileTypeValueAt(const std::string& tiff)
+{
+    auto read = [&tiff](std::size_t at, int size) {
+        std::uint32_t value = 0;
+        for (int i = 0; i < size && at + i < tiff.size(); ++i)
+            value |= static_cast<std::uint32_t>(static_cast<unsigned char>(tiff[at + i])) << (8 * i);
+        return value;
+    };
+    const std::size_t directory = read(4, 4);
+    for (std::size_t entry = 0; entry < read(directory, 2); ++entry)
+        if (read(directory + 2 + 12 * entry, 2) == 254)
+            return directory + 2 + 12 * entry + 8;
+    ADD_FAILURE() << "no NewSubfileType entry";
+    return 0;
+}
 
 class SorvaneHostileInputTest : public SorvaneTest
 {
@@ -473,8 +584,8 @@ TEST_F(SorvaneHostileInputTest, AnOutputThatIsTheInputIsRefused)
         {"in.mha", "./in.mha", "the output ./in.mha" + sameFile + "in.mha, which it would overwrite"},
         {"in.mha", "soft.nii", "the output soft.nii" + sameFile + "in.mha, which it would overwrite"},
         {"in.mha", "hard.nrrd", "the output hard.nrrd" + sameFile + "in.mha, which it would overwrite"},
-        // Converting pair.img writes pair.hdr beside it.
-        {"pair.hdr", "pair.img", "pair.img: the written pair.hdr would replace the input pair.hdr"},
+        // Converting to pair.img writes pair.hdr beside it.
+        {"pair.hdr", "pair.img", "the output pair.img would overwrite pair.img, which the input pair.hdr reads"},
     };
     const std::vector<std::string> before = Entries();
     for (const auto& c : cases)
@@ -504,6 +615,281 @@ TEST_F(SorvaneHostileInputTest, StimulateOutputsAreWrittenInPlace)
     // An incomplete one is removed, header and data.
     EXPECT_EQ(Run({"in.mhd", "out.spr"}, {120, 1024}).status, 1);
     EXPECT_EQ(Entries(), (std::vector<std::string>{"back.mha", "data.raw", "in.mhd"}));
+}
+
+// Damaged files on which the image library ends the process instead of
+// throwing: libpng and vnl abort (a PNG cut inside its header or with a
+// damaged header chunk; a spacing that is not finite, as a Bio-Rad lens of 0
+// gives), GDCM asserts, the TIFF, LSM and BMP readers write beyond their
+// buffer, the JPEG reader crashes on damaged or cut data, and the HDF5
+// reader lets the exceptions of its library through. Each is a reading
+// failure reported as the library's, and nothing is written.
+TEST_F(SorvaneHostileInputTest, DamagedFilesOnWhichTheLibraryEndsTheProcessAreReadingFailures)
+{
+    std::vector<unsigned char> plane(16 * 16);
+    for (std::size_t i = 0; i < plane.size(); ++i)
+        plane[i] = static_cast<unsigned char>(i * 37 % 251);
+    Write("plane.mha", "ObjectType = Image\nNDims = 2\nDimSize = 16 16\nElementType = MET_UCHAR\n"
+                       "ElementDataFile = LOCAL\n" +
+                           std::string(plane.begin(), plane.end()));
+    Write("stack.mha", "ObjectType = Image\nNDims = 3\nDimSize = 8 8 3\nElementType = MET_UCHAR\n"
+                       "ElementDataFile = LOCAL\n" +
+                           std::string(plane.begin(), plane.begin() + 192));
+    for (const std::string file : {"ok.png", "ok.tif", "ok.lsm", "ok.pic", "ok.h5", "ok.dcm"})
+        ASSERT_EQ(Run({file.substr(3) == "png" ? "plane.mha" : "stack.mha", file, "-t", "uchar"}).status, 0) << file;
+    WriteGrayJpeg(Path("ok.jpg"), plane, 16, 16);
+    WriteGrayBmp(Path("ok.bmp"), plane, 16, 16);
+    // Any reader's spacing that is not finite makes vnl abort.
+    Write("spacing.vtk", "# vtk DataFile Version 3.0\nx\nBINARY\nDATASET STRUCTURED_POINTS\nDIMENSIONS 2 2 1\n"
+                         "SPACING nan 1 1\nORIGIN 0 0 0\nPOINT_DATA 4\nSCALARS s unsigned_char 1\n"
+                         "LOOKUP_TABLE default\nabcd");
+    const std::string tiff = ReadFile(Path("ok.tif"));
+    const std::string lsm = ReadFile(Path("ok.lsm"));
+    const std::string jpeg = ReadFile(Path("ok.jpg"));
+    const std::string hdf5 = ReadFile(Path("ok.h5"));
+    const struct
+    {
+        std::string file;
+        std::string source;
+        std::size_t length;             // of the source kept
+        std::vector<std::size_t> xored; // bytes of it changed, with `mask`
+        unsigned char mask;
+    } cases[] = {
+        {"spacing.vtk", "spacing.vtk", std::string::npos, {}, 0},
+        {"cut-after-signature.png", "ok.png", 8, {}, 0},
+        {"cut-in-header.png", "ok.png", 20, {}, 0},
+        {"header-type.png", "ok.png", std::string::npos, {12}, 0xff},
+        {"header-width.png", "ok.png", std::string::npos, {16}, 0xff},
+        {"header-length.png", "ok.png", std::string::npos, {8}, 0x01},
+        // The first page's NewSubfileType made a reduced-resolution image.
+        {"page-type.tif", "ok.tif", std::string::npos, {SubfileTypeValueAt(tiff)}, 0x01},
+        {"page-type.lsm", "ok.lsm", std::string::npos, {SubfileTypeValueAt(lsm)}, 0x01},
+        {"lens.pic", "ok.pic", std::string::npos, {64}, 0x01},
+        {"cut-scan.jpg", "ok.jpg", jpeg.size() / 2, {}, 0},
+        {"marker.jpg", "ok.jpg", std::string::npos, {20}, 0xff},
+        // Run-length compression declared over plain pixels.
+        {"compression.bmp", "ok.bmp", std::string::npos, {30}, 0x01},
+        // Inside the first compressed chunk of voxels.
+        {"chunk.h5", "ok.h5", std::string::npos, {hdf5.find("\x78\x5e") + 40}, 0xff},
+        {"cut-after-preamble.dcm", "ok.dcm", 132, {}, 0},
+        {"element.dcm", "ok.dcm", std::string::npos, {136}, 0xff},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.file);
+        std::string content = ReadFile(Path(c.source)).substr(0, c.length);
+        for (std::size_t at : c.xored)
+        {
+            ASSERT_LT(at, content.size());
+            content[at] = static_cast<char>(content[at] ^ c.mask);
+        }
+        Write(c.file, content);
+        const std::vector<std::string> before = Entries();
+        // (After what the library's own libraries print.)
+        const ProgramRun run = Run({c.file, "out.nii"}, {30, -1});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        const std::size_t report = run.err.find("ExceptionObject caught !\n");
+        EXPECT_NE(report, std::string::npos) << run.err;
+        if (report != std::string::npos)
+        {
+            EXPECT_NE(run.err.find("Description:", report), std::string::npos) << run.err;
+        }
+        EXPECT_EQ(Entries(), before);
+    }
+    // The sources themselves convert, the guarded readers to the same voxels.
+    for (const std::string file : {"ok.png", "ok.bmp"})
+        EXPECT_EQ(ValuesOf(file), ValuesOf("plane.mha")) << file;
+    EXPECT_EQ(ValuesOf("ok.jpg"), ReadGrayJpeg(Path("ok.jpg")));
+    for (const std::string file : {"ok.tif", "ok.lsm", "ok.pic", "ok.h5", "ok.dcm"})
+        EXPECT_EQ(ValuesOf(file), ValuesOf("stack.mha")) << file;
+}
+
+// A volume kept in slice files: a list ("LIST" and a name on each line after
+// it) or a numbered series ("name%d.raw first last step"). The library goes
+// on without the files it cannot find, with voxels it never filled.
+TEST_F(SorvaneHostileInputTest, SliceFilesThatAreMissingOrNotAllNamedAreRefused)
+{
+    const std::vector<int16_t> six = {1, -2, 3, -4, 5, -6};
+    const std::string fields = "ObjectType = Image\nNDims = 3\nDimSize = 3 1 2\nElementType = MET_SHORT\n";
+    Write("s1.raw", Bytes({1, -2, 3}));
+    Write("s2.raw", Bytes({-4, 5, -6}));
+    Write("short.raw", Bytes({7, 8}));
+    std::filesystem::create_directory(Path("sub"));
+    const struct
+    {
+        std::string dataFile;
+        std::string reason; // empty: converts to `six`
+    } cases[] = {
+        {"LIST\ns1.raw\ns2.raw\n", ""},
+        {"LIST 2\ns1.raw\ns2.raw\n", ""},
+        {"s%d.raw\n", ""},
+        {"s%01d.raw 1 2 1\n", ""},
+        {"LIST\n", "ElementDataFile = LIST names 0 of the 2 slice files the volume needs"},
+        {"LIST\ns1.raw\n", "ElementDataFile = LIST names 1 of the 2 slice files the volume needs"},
+        {"LIST\ns1.raw\nnone.raw\n", "the slice file none.raw does not exist"},
+        {"LIST\n s1.raw\ns2.raw\n", "the slice file  s1.raw does not exist"}, // names are taken as they stand
+        // The library crashes on an empty line.
+        {"LIST\ns1.raw\n\ns2.raw\n", "line 2 after ElementDataFile = LIST names no slice file"},
+        {"LIST\ns1.raw s2.raw\n", "ElementDataFile = LIST names 1 of the 2 slice files the volume needs"},
+        {"LIST\ns1.raw\nsub\n", "the slice file sub is not a regular file"},
+        {"LIST\ns1.raw\nshort.raw\n", "voxel data truncated: short.raw holds 4 of the 6 bytes of a slice file"},
+        {"s%d.raw 0 1\n", "the slice file s0.raw does not exist"},
+        {"s%d.raw 2\n", "the slice file s3.raw does not exist"},
+        {"s%d.raw 1 3\n", "ElementDataFile = s%d.raw 1 3 does not number the 2 slice files the volume needs"},
+        // The library divides by the step.
+        {"s%d.raw 1 2 0\n", "ElementDataFile = s%d.raw 1 2 0 does not number the 2 slice files the volume needs"},
+        {"s%d.raw 2 1\n", "ElementDataFile = s%d.raw 2 1 does not number the 2 slice files the volume needs"},
+        // The library hands the name to printf.
+        {"s%s%n.raw\n", "ElementDataFile = s%s%n.raw does not number the 2 slice files the volume needs"},
+        {"s%d%d.raw\n", "ElementDataFile = s%d%d.raw does not number the 2 slice files the volume needs"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.dataFile);
+        Write("in.mhd", fields + "ElementDataFile = " + c.dataFile);
+        if (c.reason.empty())
+            EXPECT_EQ(ValuesOf("in.mhd"), Widened(six));
+        else
+            ExpectRefused(Run({"in.mhd", "out.nii"}, {30, -1}), "in.mhd", c.reason);
+        EXPECT_FALSE(FileExists(Path("out.nii")));
+    }
+}
+
+// An output whose header or data file is a file that the input reads (its
+// data file, a slice file, under another name or through a link) is refused
+// before anything is written.
+TEST_F(SorvaneHostileInputTest, AnOutputThatWouldWriteAFileTheInputReadsIsRefused)
+{
+    const std::vector<int16_t> voxels = Voxels();
+    const std::string fields = "ObjectType = Image\nNDims = 3\nDimSize = 16 16 4\nElementType = MET_SHORT\n";
+    Write("b.raw", Bytes(voxels));
+    Write("a.mhd", fields + "ElementDataFile = b.raw\n");
+    Write("c.mhd", fields + "ElementDataFile = d.img\n");
+    Write("d.img", Bytes(voxels));
+    Write("list.mhd", "ObjectType = Image\nNDims = 3\nDimSize = 16 16 2\nElementType = MET_SHORT\n"
+                      "ElementDataFile = LIST\nslice1.raw\nslice2.raw\n");
+    Write("slice1.raw", Bytes(voxels).substr(0, 512));
+    Write("slice2.raw", Bytes(voxels).substr(512, 512));
+    ASSERT_EQ(Run({"a.mhd", "pair.hdr"}).status, 0);
+    ASSERT_EQ(Run({"a.mhd", "zipped.hdr.gz"}).status, 0);
+    ASSERT_EQ(Run({"a.mhd", "detached.nhdr"}).status, 0);
+    Link("b.raw", "alias.raw", zrn_test::LinkKind::Symbolic);
+    const std::string reads = ", which the input ";
+    const struct
+    {
+        std::string input;
+        std::string output;
+        std::string message;
+    } cases[] = {
+        {"a.mhd", "b.mhd", "the output b.mhd would overwrite b.raw" + reads + "a.mhd reads"},
+        {"a.mhd", "./b.mhd", "the output ./b.mhd would overwrite b.raw" + reads + "a.mhd reads"},
+        {"a.mhd", "alias.mhd", "the output alias.mhd would overwrite b.raw" + reads + "a.mhd reads"},
+        {"c.mhd", "d.hdr", "the output d.hdr would overwrite d.img" + reads + "c.mhd reads"},
+        {"list.mhd", "slice2.mhd", "the output slice2.mhd would overwrite slice2.raw" + reads + "list.mhd reads"},
+        {"pair.img", "pair.hdr", "the output pair.hdr would overwrite pair.hdr" + reads + "pair.img reads"},
+        {"pair.hdr", "pair.mhd", ""}, // pair.raw is no file it reads
+        {"zipped.hdr.gz", "zipped.img.gz",
+         "the output zipped.img.gz would overwrite zipped.img.gz" + reads + "zipped.hdr.gz reads"},
+        {"detached.nhdr", "detached.mhd", "the output detached.mhd would overwrite detached.raw" + reads +
+                                              "detached.nhdr reads"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.input + " " + c.output);
+        const std::vector<std::string> before = Entries();
+        std::vector<std::string> contents;
+        for (const std::string& name : before)
+            contents.push_back(std::filesystem::is_regular_file(Path(name)) ? ReadFile(Path(name)) : "");
+        const ProgramRun run = Run({c.input, c.output, "-t", "float"}, {30, -1});
+        if (c.message.empty())
+        {
+            EXPECT_EQ(run.status, 0) << run.err;
+            continue;
+        }
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, c.message + "\n");
+        EXPECT_EQ(Entries(), before);
+        for (std::size_t i = 0; i < before.size(); ++i)
+        {
+            if (std::filesystem::is_regular_file(Path(before[i])))
+            {
+                EXPECT_EQ(ReadFile(Path(before[i])), contents[i]) << before[i];
+            }
+        }
+    }
+}
+
+// Stimulate header fields that the library cannot read it leaves
+// uninitialised: a spacing or a size from whatever the memory held.
+TEST_F(SorvaneHostileInputTest, StimulateHeadersWithFieldsTheLibraryCannotReadAreRefused)
+{
+    const std::vector<int16_t> voxels = Voxels();
+    WriteShortHeader("in.mhd", "NDims = 3\nDimSize = 16 16 4\n", Bytes(voxels));
+    ASSERT_EQ(Run({"in.mhd", "s.spr"}).status, 0);
+    const std::string header = ReadFile(Path("s.spr"));
+    const struct
+    {
+        std::string line;    // of the header, replaced
+        std::string by;
+        std::string reason;  // empty: converts
+    } cases[] = {
+        {"interval: 1 1 1", "interval: 1 1 1", ""},
+        {"interval: 1 1 1", "interval: \xce 1 1", "interval: \xce 1 1 does not hold numDim (3) finite numbers"},
+        {"interval: 1 1 1", "interval: 1 nan 1", "interval: 1 nan 1 does not hold numDim (3) finite numbers"},
+        {"fov: 16 16 4", "fov: 16 16", "fov: 16 16 does not hold numDim (3) finite numbers"},
+        {"dim: 16 16 4", "dim: 16 x6 4", "dim: 16 x6 4 does not hold numDim (3) whole numbers from 1 to 2147483647"},
+        {"numDim: 3", "numDim: -3", "numDim: -3 is not a whole number from 1 to 4"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.by);
+        std::string changed = header;
+        const std::size_t at = changed.find(c.line + "\n");
+        ASSERT_NE(at, std::string::npos) << header;
+        Write("s.spr", changed.replace(at, c.line.size(), c.by));
+        // (Its reader looks for the data of a header named without a directory in "/".)
+        if (c.reason.empty())
+            EXPECT_EQ(ValuesOf("./s.spr"), Widened(voxels));
+        else
+            ExpectRefused(Run({"./s.spr", "out.nii"}, {30, -1}), "./s.spr", c.reason);
+        EXPECT_FALSE(FileExists(Path("out.nii")));
+    }
+}
+
+// A run asked to end while the library waits (here on a FIFO given as the
+// input) ends as asked and leaves nothing behind, not even the directory it
+// stages the output in.
+TEST_F(SorvaneHostileInputTest, ATerminatedRunLeavesNothingBehind)
+{
+    ASSERT_EQ(mkfifo(Path("in.mhd").c_str(), 0600), 0);
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        if (chdir(dir.c_str()) != 0)
+            _exit(127);
+        ExecProgram(SORVANE_PROGRAM, {"in.mhd", "out.nii"});
+    }
+    ASSERT_GT(pid, 0);
+    // Until the directory the output is staged in is there, for at most two seconds.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (Entries().size() < 2 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    kill(pid, SIGTERM);
+    int status = 0;
+    pid_t waited = 0;
+    const auto endDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while ((waited = waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < endDeadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (waited == 0)
+    {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        FAIL() << "sorvane did not end";
+    }
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_EQ(Entries(), std::vector<std::string>{"in.mhd"});
 }
 
 } // namespace

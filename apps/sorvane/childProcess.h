@@ -1,0 +1,17 @@
+#ifndef SORVANE_CHILDPROCESS_H
+#define SORVANE_CHILDPROCESS_H
+
+// Some readers of the image library end the process on a damaged file
+// instead of throwing: libpng, vnl and GDCM abort, the JPEG reader crashes.
+// The work that uses them runs in a child process, whose end we report.
+
+#include <functional>
+
+// Runs `work` in a child process (which is killed when we end, and to which
+// an interrupt, hang-up, quit or termination request is passed on) and
+// returns what it returned; -1 with `signal` set when a signal ended the
+// child. When no child can be started, runs `work` here. `signal` is 0
+// unless set.
+int RunInChildProcess(const std::function<int()>& work, int& signal);
+
+#endif
