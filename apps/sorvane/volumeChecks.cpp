@@ -491,6 +491,35 @@ std::string CheckNiftiOffset(float voxOffset, bool singleFile, Count dataBytes)
     return "";
 }
 
+// Why the image library cannot take the header's orientation, if it cannot:
+// it decomposes the 3 x 3 part of the s-form (or q-form) matrix in single
+// precision, and entries near the float limit keep that loop from ending.
+std::string CheckNiftiOrientation(const nifti_image& image)
+{
+    const float limit = 1e30f;
+    const struct
+    {
+        int code;
+        const mat44& matrix;
+        const char* name;
+    } forms[] = {{image.sform_code, image.sto_xyz, "s-form"}, {image.qform_code, image.qto_xyz, "q-form"}};
+    for (const auto& form : forms)
+    {
+        if (form.code <= 0)
+            continue;
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                if (std::fabs(form.matrix.m[i][j]) > limit)
+                {
+                    std::ostringstream shown;
+                    shown << "the " << form.name << " matrix holds " << form.matrix.m[i][j]
+                          << ", beyond the " << limit << " the image library's orientation code can take";
+                    return shown.str();
+                }
+    }
+    return "";
+}
+
 std::optional<StoredVoxels> LocateNiftiVoxels(const std::string& fileName)
 {
     if (EndsWith(fileName, ".nia")) // header and data as text
@@ -561,6 +590,25 @@ std::optional<StoredVoxels> LocateMrcVoxels(itk::ImageIOBase& io, const std::str
 }
 
 } // namespace
+
+std::string CheckNiftiHeader(const std::string& fileName)
+{
+    static const char* const endings[] = {".nii", ".nii.gz", ".hdr", ".hdr.gz", ".img", ".img.gz"};
+    if (std::none_of(std::begin(endings), std::end(endings),
+                     [&](const char* ending) { return EndsWith(fileName, ending); }))
+        return "";
+    // Analyze headers have no orientation, and what is no NIfTI header the
+    // image library reports.
+    nifti_set_debug_level(0);
+    const bool isNifti = is_nifti_file(fileName.c_str()) > 0;
+    nifti_set_debug_level(1);
+    nifti_image* image = isNifti ? nifti_image_read(fileName.c_str(), 0) : nullptr;
+    if (image == nullptr)
+        return "";
+    const std::string problem = CheckNiftiOrientation(*image);
+    nifti_image_free(image);
+    return problem;
+}
 
 std::string CheckMrcHeader(const std::string& fileName)
 {

@@ -30,6 +30,12 @@ constexpr unsigned long long kMaxVoxelCount = 1ULL << 31;
 // Keys that are missing are left to the library. Other names pass.
 std::string CheckMetaImageHeader(const std::string& fileName);
 
+// For a NIfTI or Analyze name (".nii", ".hdr", ".img", also gzipped),
+// refuses an s-form or q-form whose 3 x 3 part holds a value beyond 1e30:
+// the library's single-precision orientation code never returns on values
+// near the float limit. Other names pass.
+std::string CheckNiftiHeader(const std::string& fileName);
+
 // For a name ending ".mrc" or ".rec", refuses a negative extended-header
 // size, on which the library's reader crashes. Other names pass.
 std::string CheckMrcHeader(const std::string& fileName);

@@ -31,6 +31,8 @@ template <class ImageType> ReaderPointer<ImageType> CheckedReader(const std::str
 {
     problem = CheckMetaImageHeader(fileName);
     if (problem.empty())
+        problem = CheckNiftiHeader(fileName);
+    if (problem.empty())
         problem = CheckMrcHeader(fileName);
     if (problem.empty())
         problem = CheckStimulateHeader(fileName);

@@ -189,7 +189,7 @@ class SorvaneHostileInputTest : public SorvaneTest
     // A NIfTI-1 single file of short voxels with the given sizes and data,
     // which begin at byte 352 whatever voxOffset says.
     void WriteNifti(const std::string& name, const std::vector<short>& sizes, const std::string& data,
-                    float voxOffset = 352)
+                    float voxOffset = 352, float srowX1 = 0)
     {
         nifti_1_header header{};
         header.sizeof_hdr = 348;
@@ -201,6 +201,9 @@ class SorvaneHostileInputTest : public SorvaneTest
         for (float& p : header.pixdim)
             p = 1;
         header.vox_offset = voxOffset;
+        header.sform_code = 1;
+        header.srow_x[0] = header.srow_y[1] = header.srow_z[2] = 1;
+        header.srow_x[1] = srowX1;
         std::memcpy(header.magic, "n+1", 4);
         Write(name, std::string(reinterpret_cast<const char*>(&header), sizeof header) + std::string(4, '\0') + data);
     }
@@ -393,6 +396,9 @@ TEST_F(SorvaneHostileInputTest, VoxelDataNotWhereTheHeaderSaysAreRefused)
     WriteNifti("inside.nii", {3, 2, 1}, Bytes(six), 100);
     WriteNifti("below.nii", {3, 2, 1}, Bytes(six), -5);
     WriteNifti("far.nii", {3, 2, 1}, Bytes(six), 10000);
+    // The image library's orientation code never returns on these (half the float limit and more).
+    WriteNifti("sform.nii", {3, 2, 2}, Bytes(six) + Bytes(six), 352, 1.7014118e38f);
+    WriteNifti("sform-below.nii", {3, 2, 2}, Bytes(six) + Bytes(six), 352, -3e38f);
     Write("dot.mhd", fields + "ElementDataFile = .\n");
     Write("dir.mhd", fields + "ElementDataFile = sub\n");
     Write("device.mhd", fields + "ElementDataFile = /dev/zero\n");
@@ -415,6 +421,10 @@ TEST_F(SorvaneHostileInputTest, VoxelDataNotWhereTheHeaderSaysAreRefused)
         {"inside.nii", "vox_offset = 100 lies before the end of the 348-byte header"},
         {"below.nii", "vox_offset = -5 lies before the end of the 348-byte header"},
         {"far.nii", "vox_offset = 10000 lies beyond the end of the 364-byte data file"},
+        {"sform.nii", "the s-form matrix holds 1.70141e+38, beyond the 1e+30 the image library's orientation code "
+                      "can take"},
+        {"sform-below.nii", "the s-form matrix holds -3e+38, beyond the 1e+30 the image library's orientation code "
+                            "can take"},
         {"pair.hdr", "vox_offset = -16 is negative"},
         {"m.mrc", "an extended header of -8 bytes puts the voxel data inside the 1024-byte header"},
     };
