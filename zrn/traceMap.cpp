@@ -6,6 +6,7 @@
 #include <cstring>
 #include <deque>
 #include <iostream>
+#include <utility>
 
 #include <vtkIdList.h>
 
@@ -16,13 +17,13 @@
 namespace ZRN
 {
 
-// The trace points of one fibre in one point order, and the sample-direction
-// entries that they count for (all trace points together, repeats kept).
+// The trace points of one fibre in one point order, and the sample directions
+// that they count for, each with the number of trace points that do.
 struct CFiberTrace {
     bool traced = false;
     bool counted = false;
     std::vector<Vector3D<float>> tracePoints;
-    std::vector<int> sampleHits;
+    std::vector<std::pair<int, int>> sampleHits;
 };
 
 // The point ids a fibre's traces were taken from and the coordinates of those
@@ -178,6 +179,8 @@ class CPrivacyTraceMap
     std::vector<const CFiberTrace*> bundleTraces;
     bool allTracePointsPending = false;
     std::vector<int> counts;
+    // Zero between countings of one trace's sample directions.
+    std::vector<int> traceCounts;
     std::vector<std::vector<double>> window;
     std::vector<std::vector<double>> basis;
 
@@ -452,10 +455,17 @@ void CTraceMap::CountSampleDirections(CFiberTrace& trace)
 {
     trace.sampleHits.clear();
     const std::vector<Vector3D<float>>& polars = data->polars;
+    std::vector<int>& counts = data->traceCounts;
+    counts.resize(polars.size());
     const float bound = data->squaredDistanceBound;
     for (const Vector3D<float>& t : trace.tracePoints)
         for (std::size_t q = 0; q < polars.size(); ++q)
-            if ((polars[q] - t).NormSquare() < bound) trace.sampleHits.push_back(static_cast<int>(q));
+            if ((polars[q] - t).NormSquare() < bound && counts[q]++ == 0)
+                trace.sampleHits.emplace_back(static_cast<int>(q), 0);
+    for (std::pair<int, int>& hit : trace.sampleHits) {
+        hit.second = counts[hit.first];
+        counts[hit.first] = 0;
+    }
     trace.counted = true;
 }
 
@@ -466,7 +476,7 @@ void CTraceMap::CalculateFeatures()
     if (data->nAllTracePoints == 0) return;
     data->counts.assign(n, 0);
     for (const CFiberTrace* trace : data->bundleTraces)
-        for (int q : trace->sampleHits) ++data->counts[q];
+        for (const std::pair<int, int>& hit : trace->sampleHits) data->counts[hit.first] += hit.second;
     for (std::size_t q = 0; q < n; ++q)
         data->feature[q] = static_cast<float>(static_cast<double>(data->counts[q]) / data->nAllTracePoints);
     StatsNormalizeHist(data->feature);
