@@ -33,20 +33,21 @@ class CFibers
     // Reverses the 4 bytes of every coordinate and every point id in place.
     void SwapEndians();
 
-    // Changes with every edit of the points, the fibres or their point ids:
+    // Changes with every edit made by the set's own operations:
     // SetPointCoords, SwapEndians, Translate, ShortenFibers, the resampling and
     // pruning operations and assignment. No two sets, and no two states of
-    // one set, share a revision, so what was computed from a set holds while
-    // the set and its revision stay the same. Writing through the references
-    // that GetFiber and GetPointCoords return leaves it as it is (the trace
-    // map reverses fibres that way, and allows for it).
+    // one set, share a revision. Writing through the references that GetFiber
+    // and GetPointCoords return leaves it as it is: a new revision tells that
+    // the set changed, an equal one does not tell that it did not.
     unsigned long long GetRevision() const;
 
     std::vector<int>& GetFiber(int fiberId); // a bad id ends the process
     float GetFiberLength(int fiberId) const;
     int GetFiberSize(int fiberId) const;
     const std::string& GetFiberName() const;
-    PointCoordType& GetPointCoords(int pointId); // a bad id ends the process
+    // A bad id ends the process. The points lie in one array, in id order:
+    // &GetPointCoords(0) + i is &GetPointCoords(i).
+    PointCoordType& GetPointCoords(int pointId);
     void SetPointCoords(int pointId, PointCoordType& coords);
     PointCoordType& GetPointColorAscii(int pointId);
     Vector3D<unsigned char>& GetPointColorBinary(int pointId);

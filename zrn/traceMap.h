@@ -28,8 +28,9 @@ class CTraceMap
   private:
     // Orients the fibre (reversing it in the fibre set when its tail is
     // strictly nearer the seed) and gives its trace points with the sample
-    // directions each counts for; null when the fibre is shorter than the
-    // segment length (it is then left as it is).
+    // directions each counts for, remembered while the fibre keeps its ids
+    // and their coordinates; null when it gives no trace point (a fibre
+    // shorter than the segment length is left as it is).
     const CFiberTrace* TracingSingleFiber(int fiberId);
     void TraceOrientedFiber(const std::vector<int>& fiber, CFiberTrace& trace);
     void CountSampleDirections(CFiberTrace& trace);

@@ -385,6 +385,33 @@ TEST(TraceMapReferenceTest, TellingSampleDirections)
     EXPECT_TRUE(std::signbit(reference.polars[3].y));
 }
 
+// A radius equal to the distance of the traced direction from a sample
+// direction leaves that direction out; one step above takes it in.
+TEST_F(TraceMapTest, RadiusAtTheDistanceOfEachSampleDirection)
+{
+    CFibers fibers(FiberFile({StraightLine(17, {1, 0.3f, 0.1f})}));
+    ReferenceTraceMap reference;
+    reference.MakePolars();
+    CTraceMap map;
+    map.SetFiber(&fibers);
+    map.SetSeedPoint(Vector3D<float>(0, 0, 0));
+    map.SetBundle(std::vector<int>{0});
+    map.DoTraceMap();
+    const Vector3D<float> traced = map.GetTraceMapsPoints()[0][0];
+    for (std::size_t q = 0; q < reference.polars.size(); ++q) {
+        const float distance = (reference.polars[q] - traced).Norm();
+        for (float radius : {std::nextafter(distance, 0.0f), distance, std::nextafter(distance, 3.0f)}) {
+            SCOPED_TRACE(testing::Message() << "sample direction " << q << ", radius " << radius);
+            map.SetDensityRadius(radius);
+            map.SetBundle(std::vector<int>{0});
+            reference.radius = radius;
+            const std::vector<float> expected = reference.Compute(fibers, {0}, Vector3D<float>(0, 0, 0));
+            ASSERT_EQ(map.GetTraceMapFeatures(), expected);
+            ASSERT_EQ(expected[q] != 0, radius > distance);
+        }
+    }
+}
+
 // Features and trace points agree bit for bit.
 ::testing::AssertionResult SameBits(const std::vector<float>& feature, const std::vector<float>& expected,
                                     const std::vector<std::vector<Vector3D<float>>>& traced,
@@ -530,6 +557,26 @@ std::vector<std::vector<Point>> CurvedFibres(float bend)
     return fibres;
 }
 
+// The curved fibres with each layout of point ids: fibres 0 to 3 ascending,
+// fibre 4 ascending bar two neighbours stored the other way round (ids 165
+// and 166, at the end of its first window), fibre 5 descending.
+std::string CurvedFibresText(float bend)
+{
+    std::vector<Point> points;
+    std::vector<std::vector<int>> fibres;
+    for (const std::vector<Point>& line : CurvedFibres(bend)) {
+        const int first = static_cast<int>(points.size());
+        std::vector<int> ids(line.size());
+        for (std::size_t i = 0; i < ids.size(); ++i) ids[i] = first + static_cast<int>(i);
+        if (fibres.size() == 4) std::swap(ids[15], ids[16]);
+        if (fibres.size() == 5) std::reverse(ids.begin(), ids.end());
+        points.resize(points.size() + line.size());
+        for (std::size_t i = 0; i < ids.size(); ++i) points[ids[i]] = line[i];
+        fibres.push_back(ids);
+    }
+    return zrn_test::FiberText(points, fibres);
+}
+
 std::vector<int> AllFibres(CFibers& fibers)
 {
     std::vector<int> ids(fibers.GetNumFibers());
@@ -564,6 +611,9 @@ struct FibreEdit {
     // Edits the set; `file` and `otherFile` name two files of the same
     // layout (point and fibre counts, ids) with different points.
     std::function<void(CFibers& fibers, const std::string& file, const std::string& otherFile)> edit;
+    // Writes through the references that GetFiber and GetPointCoords return,
+    // which leave the revision as it is.
+    bool throughReferences = false;
 };
 
 void PrintTo(const FibreEdit& edit, std::ostream* out) { *out << edit.name; }
@@ -576,24 +626,23 @@ class TraceMapAfterEditTest : public TempDirTest, public ::testing::WithParamInt
 // on the edited set.
 TEST_P(TraceMapAfterEditTest, AnswersAsAFreshMap)
 {
-    const std::string file = Write("f.vtk", zrn_test::FiberTextFromPolylines(CurvedFibres(2)));
-    const std::string otherFile = Write("g.vtk", zrn_test::FiberTextFromPolylines(CurvedFibres(-3)));
-    CFibers fibers(file);
+    const std::string file = Write("f.vtk", CurvedFibresText(2));
+    const std::string otherFile = Write("g.vtk", CurvedFibresText(-3));
+    CFibers fibers(file), asRead(file);
     CTraceMap map;
     map.SetFiber(&fibers);
     const unsigned long long revision = fibers.GetRevision();
     // Both orientations of the first fibres are remembered.
     Compute(map, fibers, kHeadSeed);
     Compute(map, fibers);
-    // The reversals of a computation are not edits. (The points of a fibre
-    // have ascending ids in the file.)
+    // The reversals of a computation are not edits.
     EXPECT_EQ(fibers.GetRevision(), revision);
     int reversed = 0;
-    for (int f = 0; f < fibers.GetNumFibers(); ++f) reversed += fibers.GetFiber(f).front() > fibers.GetFiber(f).back();
+    for (int f = 0; f < fibers.GetNumFibers(); ++f) reversed += fibers.GetFiber(f) != asRead.GetFiber(f);
     ASSERT_GT(reversed, 0);
 
     zrn_test::CapturedStdoutOf([&] { GetParam().edit(fibers, file, otherFile); });
-    EXPECT_NE(fibers.GetRevision(), revision);
+    EXPECT_EQ(fibers.GetRevision() == revision, GetParam().throughReferences);
     CFibers edited(fibers);
     Compute(map, fibers);
     CTraceMap fresh;
@@ -609,7 +658,8 @@ PointCoordType Moved(CFibers& fibers, int pointId, float dx, float dy, float dz)
     return PointCoordType(p.x + dx, p.y + dy, p.z + dz);
 }
 
-// Fibre 0 holds points 0..29, fibre f > 0 the points 30 + 40 (f - 1) onwards.
+// Fibre 0 holds points 0..29, fibre f > 0 the points 30 + 40 (f - 1) onwards;
+// fibres 0, 1 and 2 are reversed when the map last saw them.
 const FibreEdit kFibreEdits[] = {
     {"SetPointCoordsInsideAFibre",
      [](CFibers& fibers, const std::string&, const std::string&) {
@@ -654,10 +704,83 @@ const FibreEdit kFibreEdits[] = {
          copy.SetPointCoords(30 + 120 + 10, p);
          fibers = copy;
      }},
+    {"PointMovedThroughItsReference",
+     [](CFibers& fibers, const std::string&, const std::string&) {
+         fibers.GetPointCoords(30 + 40 + 20) = Moved(fibers, 30 + 40 + 20, 0, 0, 4);
+     },
+     true},
+    {"EveryPointMovedThroughItsReference",
+     [](CFibers& fibers, const std::string&, const std::string&) {
+         for (int id = 0; id < fibers.GetNumPoints(); ++id)
+             fibers.GetPointCoords(id) = Moved(fibers, id, 0, 0.1f * static_cast<float>(id % 7), 0);
+     },
+     true},
+    {"FibreTurnedAroundThroughAPointReference",
+     // The head of fibre 0 onto the seed: the map turns the fibre back to the
+     // order of the file, which it has traced before.
+     [](CFibers& fibers, const std::string&, const std::string&) { fibers.GetPointCoords(0) = kEditSeed; },
+     true},
+    {"PointOfTheShuffledFibreMovedThroughItsReference",
+     [](CFibers& fibers, const std::string&, const std::string&) {
+         fibers.GetPointCoords(30 + 120 + 25) = Moved(fibers, 30 + 120 + 25, 0, 1, 0);
+     },
+     true},
+    {"PointOfTheDescendingFibreMovedThroughItsReference",
+     [](CFibers& fibers, const std::string&, const std::string&) {
+         fibers.GetPointCoords(30 + 160 + 30) = Moved(fibers, 30 + 160 + 30, 1, 0, 0);
+     },
+     true},
+    {"InnerIdsReversedThroughTheFibreReference",
+     [](CFibers& fibers, const std::string&, const std::string&) {
+         std::vector<int>& fibre = fibers.GetFiber(3);
+         std::reverse(fibre.begin() + 1, fibre.end() - 1);
+     },
+     true},
+    {"IdReplacedThroughTheFibreReference",
+     [](CFibers& fibers, const std::string&, const std::string&) { fibers.GetFiber(1)[20] = 30 + 160 + 20; },
+     true},
+    {"IdsOfTheShuffledFibreRestoredThroughItsReference",
+     [](CFibers& fibers, const std::string&, const std::string&) {
+         std::vector<int>& fibre = fibers.GetFiber(4);
+         std::sort(fibre.begin(), fibre.end());
+     },
+     true},
+    {"IdOfTheDescendingFibreReplacedThroughItsReference",
+     [](CFibers& fibers, const std::string&, const std::string&) { fibers.GetFiber(5)[8] = 30 + 20; },
+     true},
+    {"FibresReversedThroughTheirReferences",
+     // Not edits of their points: remembered traces serve.
+     [](CFibers& fibers, const std::string&, const std::string&) {
+         for (int f : {0, 4, 5}) std::reverse(fibers.GetFiber(f).begin(), fibers.GetFiber(f).end());
+     },
+     true},
 };
 
 INSTANTIATE_TEST_SUITE_P(EveryEdit, TraceMapAfterEditTest, ::testing::ValuesIn(kFibreEdits),
                          zrn_test::CaseName());
+
+// A straight fibre along x whose points are all moved onto the z axis through
+// their references after its feature was computed.
+TEST_F(TraceMapTest, SeesFibresMovedThroughTheReferences)
+{
+    CFibers fibers(FiberFile({StraightLine(17, {1, 0, 0})}));
+    CTraceMap map;
+    map.SetFiber(&fibers);
+    map.SetSeedPoint(Vector3D<float>(0, 0, 0));
+    map.SetBundle(std::vector<int>{0});
+    const std::vector<float> alongX = map.GetTraceMapFeatures();
+    for (int id = 0; id < 17; ++id) fibers.GetPointCoords(id) = Vector3D<float>(0, 0, static_cast<float>(id));
+    map.SetBundle(std::vector<int>{0});
+
+    CFibers copy(fibers);
+    CTraceMap fresh;
+    fresh.SetFiber(&copy);
+    fresh.SetSeedPoint(Vector3D<float>(0, 0, 0));
+    fresh.SetBundle(std::vector<int>{0});
+    EXPECT_TRUE(SameBits(map.GetTraceMapFeatures(), fresh.GetTraceMapFeatures(), map.GetTraceMapsPoints(),
+                         fresh.GetTraceMapsPoints()));
+    EXPECT_NE(map.GetTraceMapFeatures(), alongX);
+}
 
 // Handed another set, then the first again, and the first once more, the map
 // answers as fresh maps on them.
