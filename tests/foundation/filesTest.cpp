@@ -143,7 +143,11 @@ TEST_F(FilesDeathTest, AFailedReadEndsTheProcess)
         const rlimit limit = {bytes, bytes};
         setrlimit(RLIMIT_AS, &limit);
     };
-    for (const std::string& name : {mem, huge})
+    std::vector<std::string> inputs = {mem};
+#ifndef __SANITIZE_ADDRESS__ // the address sanitizer's shadow memory does not fit under such a limit
+    inputs.push_back(huge);
+#endif
+    for (const std::string& name : inputs)
     {
         SCOPED_TRACE(name);
         const std::string message = Exactly("Error while reading file :" + name + "\n");
