@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -201,8 +202,9 @@ struct BlockInfo
 class Checker : private CLegacyTextCursor
 {
   public:
-    Checker(const char* data, std::size_t size, std::vector<CLegacyArrayBlock>& binaryArrays)
-        : CLegacyTextCursor{data, size}, arrays(binaryArrays)
+    Checker(const char* data, std::size_t size, std::vector<CLegacyArrayBlock>& binaryArrays,
+            CLegacyStructureVisitor* structureVisitor, LegacyEncoding fileEncoding)
+        : CLegacyTextCursor{data, size}, arrays(binaryArrays), visitor(structureVisitor), encoding(fileEncoding)
     {
     }
 
@@ -229,6 +231,26 @@ class Checker : private CLegacyTextCursor
     bool dataSectionSeen = false;
     std::vector<CLegacyArrayBlock>& arrays;
     std::string_view arrayHeader; // the line declaring the array being read
+
+    // ---- what the visitor is handed
+    enum class Sink
+    {
+        None,
+        Points,
+        Array
+    };
+    static const std::size_t kRunLength = 4096;
+    CLegacyStructureVisitor* visitor;
+    LegacyEncoding encoding;
+    Sink sink = Sink::None; // where the values of the block being read go
+    double run[kRunLength];
+    std::size_t runLength = 0;
+    long long runFirst = 0;
+    std::vector<long long> cellIds;     // the ids of the cell being read
+    std::vector<long long> cellOffsets; // the offsets of a cell block being read
+    bool inDataSection = false;
+    bool inPointData = false;
+    std::string_view arrayKind, arrayName; // of the attribute array being read
 
     // ---- low level reading
 
@@ -285,6 +307,28 @@ class Checker : private CLegacyTextCursor
 
     // ---- values
 
+    void Deliver(long long index, double value, std::size_t reached)
+    {
+        if (runLength == 0)
+            runFirst = index;
+        run[runLength++] = value;
+        if (runLength == kRunLength)
+            FlushRun(reached);
+    }
+
+    void FlushRun(std::size_t reached)
+    {
+        if (runLength > 0)
+        {
+            if (sink == Sink::Points)
+                visitor->PointValues(runFirst, run, runLength);
+            else
+                visitor->ArrayValues(runFirst, run, runLength);
+            runLength = 0;
+        }
+        visitor->Consumed(reached);
+    }
+
     template <class OnValue>
     void ReadValues(const ValueType& type, long long count, const BlockInfo& block, ValueUse use, OnValue&& onValue)
     {
@@ -292,6 +336,9 @@ class Checker : private CLegacyTextCursor
             ReadBinaryValues(type, count, block, use, onValue);
         else
             ReadTextValues(type, count, block, use, onValue);
+        if (visitor)
+            FlushRun(pos);
+        sink = Sink::None;
     }
 
     [[noreturn]] void FailTruncated(const BlockInfo& block, long long count, long long valuesFound)
@@ -316,6 +363,8 @@ class Checker : private CLegacyTextCursor
                 good = ParseTextFloat(word, type.binaryBytes == 8, value);
                 if (good && use == ValueUse::Coordinates && !std::isfinite(value))
                     good = false;
+                if (good && sink != Sink::None)
+                    Deliver(i, value, pos);
             }
             else
             {
@@ -324,7 +373,13 @@ class Checker : private CLegacyTextCursor
                 if (good && type.kind == ValueKind::Bit && value > 1)
                     good = false;
                 if (good && use == ValueUse::Ids)
+                {
                     onValue(i, value);
+                    if (visitor && (i & 0xffff) == 0xffff)
+                        visitor->Consumed(pos);
+                }
+                if (good && sink != Sink::None)
+                    Deliver(i, static_cast<double>(value), pos);
             }
             if (!good)
                 Fail(block.name + ": bad value " + Quoted(word) + " (value " + std::to_string(i + 1) + " of " +
@@ -382,6 +437,18 @@ class Checker : private CLegacyTextCursor
             {
                 const unsigned char* b = bytes + i * bytesPerValue;
                 onValue(i, bytesPerValue == 4 ? LoadBigEndianInt32(b) : LoadBigEndianInt64(b));
+                if (visitor && (i & 0xffff) == 0xffff)
+                    visitor->Consumed(pos + static_cast<std::size_t>(i * bytesPerValue));
+            }
+        }
+        if (sink != Sink::None && type.kind != ValueKind::Bit)
+        {
+            const bool singleFloat = type.kind == ValueKind::Floating && bytesPerValue == 4;
+            for (long long i = 0; i < count; ++i)
+            {
+                const unsigned char* b = bytes + i * bytesPerValue;
+                Deliver(i, singleFloat ? LoadBigEndianFloat(b) : LoadBigEndianValue(type, b),
+                        pos + static_cast<std::size_t>(i * bytesPerValue));
             }
         }
         pos += needed;
@@ -507,7 +574,9 @@ class Checker : private CLegacyTextCursor
         if (AtEnd())
             Fail("header truncated: no ASCII or BINARY line");
         const std::string_view typeLine = Trimmed(RestOfLine());
-        if (EqualsNoCase(typeLine, "ascii"))
+        if (encoding != LegacyEncoding::FromHeader)
+            binary = encoding == LegacyEncoding::Binary;
+        else if (EqualsNoCase(typeLine, "ascii"))
             binary = false;
         else if (EqualsNoCase(typeLine, "binary"))
             binary = true;
@@ -615,9 +684,24 @@ class Checker : private CLegacyTextCursor
         const ValueType& type = ReadValueType("POINTS");
         if (type.kind != ValueKind::Floating)
             Fail("POINTS: unsupported data type " + Quoted(type.name) + " (float or double expected)");
+        if (visitor)
+        {
+            visitor->BeginPoints(count, type);
+            sink = Sink::Points;
+        }
         ReadValues(type, count * 3, block, ValueUse::Coordinates, [](long long, long long) {});
         SkipArrayMetaData(3, "POINTS");
         numPoints = count;
+    }
+
+    void TakeCellId(const std::string& blockName, long long id, bool last)
+    {
+        cellIds.push_back(id);
+        if (last)
+        {
+            visitor->Cell(blockName, cellIds.data(), cellIds.size());
+            cellIds.clear();
+        }
     }
 
     void NoteId(const std::string& blockName, long long id)
@@ -631,6 +715,8 @@ class Checker : private CLegacyTextCursor
     {
         const long long first = ReadCount(blockName + " cell count");
         const long long second = ReadCount(blockName + " size");
+        if (visitor)
+            visitor->BeginCells(blockName, majorVersion < 5 ? first : std::max<long long>(first - 1, 0));
         if (majorVersion < 5)
         {
             // VTK reads the declared size of ids even for 0 cells.
@@ -653,8 +739,12 @@ class Checker : private CLegacyTextCursor
             {
                 NoteId(blockName, value);
                 --idsLeft;
+                if (visitor)
+                    TakeCellId(blockName, value, idsLeft == 0);
                 return;
             }
+            if (visitor)
+                visitor->CellSize(blockName, value);
             if (value < minimumIds)
                 Fail(blockName + ": cell " + std::to_string(cellsSeen) + " has " + std::to_string(value) +
                      " point ids, at least " + std::to_string(minimumIds) + " needed");
@@ -665,6 +755,8 @@ class Checker : private CLegacyTextCursor
                 Fail(blockName + ": more cells than the declared " + std::to_string(cells));
             ++cellsSeen;
             idsLeft = value;
+            if (visitor && value == 0)
+                visitor->Cell(blockName, cellIds.data(), 0);
         });
         if (cellsSeen != cells)
             Fail(blockName + ": declared " + std::to_string(cells) + " cells, size " + std::to_string(total) +
@@ -685,10 +777,13 @@ class Checker : private CLegacyTextCursor
         const ValueType& offsetType = ReadCellArrayHeader(blockName, "offsets", "OFFSETS");
         const BlockInfo offsetBlock{blockName + " OFFSETS", "offsets", 1};
         CLegacyOffsetRule rule(blockName, connectivityCount, minimumIds);
+        cellOffsets.clear();
         ReadValues(offsetType, offsetCount, offsetBlock, ValueUse::Ids, [&](long long, long long value) {
             const std::string problem = rule.Take(value);
             if (!problem.empty())
                 Fail(problem);
+            if (visitor)
+                cellOffsets.push_back(value);
         });
         const std::string problem = rule.Finish();
         if (!problem.empty())
@@ -698,8 +793,25 @@ class Checker : private CLegacyTextCursor
         if (&connectivityType != &offsetType)
             Fail(blockName + ": OFFSETS and CONNECTIVITY have different data types");
         const BlockInfo connectivityBlock{blockName + " CONNECTIVITY", "ids", 1};
+        std::size_t cell = 0; // the next cell handed to the visitor
+        const auto handCellsEndingBy = [&](long long end) {
+            for (; cell + 1 < cellOffsets.size() && cellOffsets[cell + 1] <= end; ++cell)
+            {
+                visitor->Cell(blockName, cellIds.data(), cellIds.size());
+                cellIds.clear();
+            }
+        };
+        if (visitor)
+            handCellsEndingBy(0);
         ReadValues(connectivityType, connectivityCount, connectivityBlock, ValueUse::Ids,
-                   [&](long long, long long value) { NoteId(blockName, value); });
+                   [&](long long index, long long value) {
+                       NoteId(blockName, value);
+                       if (visitor)
+                       {
+                           cellIds.push_back(value);
+                           handCellsEndingBy(index + 1);
+                       }
+                   });
         SkipArrayMetaData(1, connectivityBlock.name);
         numCells += offsetCount - 1;
     }
@@ -727,6 +839,8 @@ class Checker : private CLegacyTextCursor
             if ((isPointData && seenPointData) || (!isPointData && seenCellData))
                 Fail("second " + sectionName + " section");
             (isPointData ? seenPointData : seenCellData) = true;
+            inDataSection = true;
+            inPointData = isPointData;
             const long long count = ReadCount(sectionName + " count");
             const long long expected = isPointData ? std::max<long long>(numPoints, 0) : numCells;
             if (count != expected)
@@ -780,7 +894,20 @@ class Checker : private CLegacyTextCursor
 
     std::string ReadArrayName(const char* keyword)
     {
-        return std::string(keyword) + " " + std::string(NextWord(std::string("name of ") + keyword));
+        arrayKind = keyword;
+        arrayName = NextWord(std::string("name of ") + keyword);
+        return std::string(keyword) + " " + std::string(arrayName);
+    }
+
+    // Hands the header of an attribute array of a data section to the
+    // visitor and its values after it.
+    void BeginArray(const ValueType& type, long long components, long long tuples)
+    {
+        if (!visitor || !inDataSection)
+            return;
+        visitor->BeginArray({inPointData, arrayKind, arrayName, &type, components, tuples});
+        if (type.kind != ValueKind::Bit && type.kind != ValueKind::String)
+            sink = Sink::Array;
     }
 
     void ReadTypedArray(const std::string& blockName, long long tuples, long long components,
@@ -788,6 +915,7 @@ class Checker : private CLegacyTextCursor
     {
         const ValueType& type = ReadValueType(blockName, stringAllowed);
         const BlockInfo block{blockName, "tuples", components};
+        BeginArray(type, components, tuples);
         if (type.kind == ValueKind::String)
             ReadStringValues(tuples * components, block);
         else
@@ -850,6 +978,7 @@ class Checker : private CLegacyTextCursor
         NextWord("lookup table name of " + blockName);
         const BlockInfo block{blockName, "tuples", components};
         CheckFits(tuples, components, blockName);
+        BeginArray(type, components, tuples);
         ReadPlainValues(type, tuples * components, block);
         SkipArrayMetaData(components, blockName);
     }
@@ -862,7 +991,9 @@ class Checker : private CLegacyTextCursor
             Fail(blockName + ": bad component count 0");
         CheckFits(tuples, components, blockName);
         const BlockInfo block{blockName, "tuples", components};
-        ReadPlainValues(*FindLegacyDataType(binary ? "unsigned_char" : "float"), tuples * components, block);
+        const ValueType& type = *FindLegacyDataType(binary ? "unsigned_char" : "float");
+        BeginArray(type, components, tuples);
+        ReadPlainValues(type, tuples * components, block);
         SkipArrayMetaData(components, blockName);
     }
 
@@ -910,6 +1041,8 @@ class Checker : private CLegacyTextCursor
                      " expected");
             CheckFits(arrayTuples, components, blockName);
             arrayHeader = tuples >= 0 ? LineAround(arrayName) : std::string_view();
+            arrayKind = "FIELD";
+            this->arrayName = arrayName;
             ReadTypedArray(blockName, arrayTuples, components, true);
         }
     }
@@ -926,12 +1059,13 @@ class Checker : private CLegacyTextCursor
 
 } // namespace
 
-bool ReadLegacyStructure(const char* data, std::size_t size, CLegacyStructure& structure, std::string& problem)
+bool ReadLegacyStructure(const char* data, std::size_t size, CLegacyStructure& structure, std::string& problem,
+                         CLegacyStructureVisitor* visitor, LegacyEncoding encoding)
 {
     structure = CLegacyStructure();
     try
     {
-        Checker checker(data, size, structure.binaryArrays);
+        Checker checker(data, size, structure.binaryArrays, visitor, encoding);
         checker.Run();
         structure.points = checker.Points();
         structure.cells = checker.Cells();
@@ -1006,25 +1140,41 @@ double LoadBigEndianValue(const CLegacyDataType& type, const unsigned char* byte
     }
 }
 
-bool ReadWholeFile(const std::string& fileName, std::string& bytes, std::string& problem)
+namespace
 {
-    // Opened without blocking, so that a FIFO is refused like any other
-    // file that is not regular.
+
+// Opens a regular file for reading, its size in `size`; -1 with the problem
+// otherwise. Opened without blocking, so that a FIFO is refused like any
+// other file that is not regular.
+int OpenRegularFile(const std::string& fileName, std::size_t& size, std::string& problem)
+{
     const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
     {
         problem = std::string("cannot open the file (") + std::strerror(errno) + ")";
-        return false;
+        return -1;
     }
     struct stat info;
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
     {
         ::close(fd);
         problem = "not a regular file";
-        return false;
+        return -1;
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    bytes.resize(static_cast<std::size_t>(info.st_size));
+    size = static_cast<std::size_t>(info.st_size);
+    return fd;
+}
+
+} // namespace
+
+bool ReadWholeFile(const std::string& fileName, std::string& bytes, std::string& problem)
+{
+    std::size_t size = 0;
+    const int fd = OpenRegularFile(fileName, size, problem);
+    if (fd < 0)
+        return false;
+    bytes.resize(size);
     std::size_t done = 0;
     while (done < bytes.size())
     {
@@ -1044,6 +1194,48 @@ bool ReadWholeFile(const std::string& fileName, std::string& bytes, std::string&
     ::close(fd);
     bytes.resize(done);
     return true;
+}
+
+CLegacyMappedFile::~CLegacyMappedFile()
+{
+    if (size > 0)
+        ::munmap(const_cast<char*>(data), size);
+}
+
+bool CLegacyMappedFile::Open(const std::string& fileName, std::string& problem)
+{
+    std::size_t length = 0;
+    const int fd = OpenRegularFile(fileName, length, problem);
+    if (fd < 0)
+        return false;
+    if (length > 0)
+    {
+        void* mapped = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE, fd, 0);
+        if (mapped == MAP_FAILED)
+        {
+            problem = std::string("cannot map the file (") + std::strerror(errno) + ")";
+            ::close(fd);
+            return false;
+        }
+        ::madvise(mapped, length, MADV_SEQUENTIAL);
+        data = static_cast<const char*>(mapped);
+        size = length;
+    }
+    ::close(fd);
+    return true;
+}
+
+void CLegacyMappedFile::Release(std::size_t offset)
+{
+    // Every few megabytes: one call per run of values would cost more than
+    // the pages it gives back.
+    static const std::size_t kStep = std::size_t(4) << 20;
+    static const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::size_t end = std::min(offset, size) / page * page;
+    if (end < released + kStep)
+        return;
+    ::madvise(const_cast<char*>(data) + released, end - released, MADV_DONTNEED);
+    released = end;
 }
 
 } // namespace ZRN
