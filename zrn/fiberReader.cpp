@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iostream>
 #include <string_view>
 
@@ -44,7 +45,11 @@ class TripleCollector
     template <class OnTriple>
     void Take(const double* values, std::size_t n, OnTriple&& onTriple)
     {
-        for (std::size_t i = 0; i < n; ++i)
+        std::size_t i = 0;
+        if (filled == 0)
+            for (; i + 3 <= n; i += 3)
+                onTriple(values + i);
+        for (; i < n; ++i)
         {
             triple[filled++] = values[i];
             if (filled == 3)
@@ -97,27 +102,45 @@ class FiberRule : public CLegacyStructureVisitor
         }
     }
 
-    void BeginPoints(long long count, const CLegacyDataType&) override
+    void BeginPoints(long long count, const CLegacyDataType& type) override
     {
-        d.allPoints.reserve(Bounded(count, 3));
+        pointType = &type;
+        // A count the file cannot hold fails the walk: nothing is kept for it.
+        const std::size_t leastBytes = d.isASCII ? 5 : 12;
+        d.allPoints.resize(count <= static_cast<long long>(file.Size() / leastBytes + 1) ? count : 0);
+        nextPoint = d.allPoints.data();
+        endPoint = nextPoint + d.allPoints.size();
     }
 
     void PointValues(long long, const double* values, std::size_t n) override
     {
         coordinates.Take(values, n, [&](const double* p) {
-            const Vector3D<float> point(static_cast<float>(p[0]), static_cast<float>(p[1]),
-                                        static_cast<float>(p[2]));
+            if (nextPoint == endPoint)
+                return;
+            Vector3D<float>& point = *nextPoint++;
+            point.x = static_cast<float>(p[0]);
+            point.y = static_cast<float>(p[1]);
+            point.z = static_cast<float>(p[2]);
             // A double beyond the range of float
             pointsFinite &= std::isfinite(point.x) & std::isfinite(point.y) & std::isfinite(point.z);
-            d.allPoints.push_back(point);
         });
+    }
+
+    void PointBytes(const unsigned char* bytes, long long values) override
+    {
+        if (pointType->binaryBytes == 4)
+            ConvertPoints(bytes, values / 3, 12, [](const unsigned char* b) { return LoadBigEndianFloat(b); });
+        else
+            ConvertPoints(bytes, values / 3, 24, [](const unsigned char* b) {
+                return static_cast<float>(LoadBigEndianValue(*FindLegacyDataType("double"), b));
+            });
     }
 
     void BeginCells(std::string_view block, long long cells) override
     {
         inLines = block == "LINES";
         if (inLines)
-            d.allFibers.reserve(Bounded(cells, 1));
+            d.allFibers.reserve(Bounded(cells));
     }
 
     void CellSize(std::string_view block, long long ids) override
@@ -141,49 +164,89 @@ class FiberRule : public CLegacyStructureVisitor
         if (!takingColours)
             return;
         coloursTaken = true;
+        // The walk has bounded the tuples by the size of the file, and holds
+        // them to one per point.
         if (d.isASCII)
-            d.allPointsColorsAscii.reserve(Bounded(array.tuples, 3));
-        d.allPointsColorsBinary.reserve(Bounded(array.tuples, 3));
+            d.allPointsColorsAscii.resize(array.tuples);
+        d.allPointsColorsBinary.resize(array.tuples);
+        nextColour = 0;
     }
 
     void ArrayValues(long long, const double* values, std::size_t n) override
     {
         if (!takingColours)
             return;
+        Vector3D<unsigned char>* bytes = d.allPointsColorsBinary.data();
+        if (!d.isASCII)
+        {
+            colours.Take(values, n, [&](const double* c) {
+                Vector3D<unsigned char>& b = bytes[nextColour++];
+                b.x = static_cast<unsigned char>(c[0]);
+                b.y = static_cast<unsigned char>(c[1]);
+                b.z = static_cast<unsigned char>(c[2]);
+            });
+            return;
+        }
+        // The colours of an ASCII file are floats already.
+        Vector3D<float>* floats = d.allPointsColorsAscii.data();
         colours.Take(values, n, [&](const double* c) {
-            if (!d.isASCII)
-            {
-                d.allPointsColorsBinary.emplace_back(static_cast<unsigned char>(c[0]),
-                                                     static_cast<unsigned char>(c[1]),
-                                                     static_cast<unsigned char>(c[2]));
-                return;
-            }
-            // The colours of an ASCII file are floats already.
-            d.allPointsColorsAscii.emplace_back(static_cast<float>(c[0]), static_cast<float>(c[1]),
-                                                static_cast<float>(c[2]));
-            d.allPointsColorsBinary.emplace_back(LowByteOfTruncated(c[0] * 255.0), LowByteOfTruncated(c[1] * 255.0),
-                                                 LowByteOfTruncated(c[2] * 255.0));
+            floats[nextColour] = Vector3D<float>(static_cast<float>(c[0]), static_cast<float>(c[1]),
+                                                 static_cast<float>(c[2]));
+            bytes[nextColour++] = Vector3D<unsigned char>(
+                LowByteOfTruncated(c[0] * 255.0), LowByteOfTruncated(c[1] * 255.0), LowByteOfTruncated(c[2] * 255.0));
         });
+    }
+
+    void ArrayBytes(const unsigned char* bytes, long long) override
+    {
+        // BINARY colour scalars are bytes, three a point.
+        if (takingColours)
+            std::memcpy(d.allPointsColorsBinary.data(), bytes, 3 * d.allPointsColorsBinary.size());
     }
 
     void Consumed(std::size_t offset) override { file.Release(offset); }
 
   private:
     CFibersPrivacy& d;
+    const CLegacyDataType* pointType = nullptr;
     CLegacyMappedFile& file;
     TripleCollector coordinates, colours;
+    Vector3D<float>* nextPoint = nullptr;
+    Vector3D<float>* endPoint = nullptr;
+    std::size_t nextColour = 0;
     bool pointsFinite = true;
     bool inLines = false;
     bool pointDataSeen = false;
     bool takingColours = false;
     bool coloursTaken = false;
 
-    // A declared count of entries of `values` values each, bounded by what
-    // the file can hold (a text value takes two bytes, a binary one at
-    // least one): room is reserved before the values are read.
-    long long Bounded(long long count, long long values) const
+    // Points of `stride` bytes, their coordinates as load reads them; the
+    // pages behind are given back as the conversion goes.
+    template <class Load>
+    void ConvertPoints(const unsigned char* bytes, long long count, std::size_t stride, Load load)
     {
-        return std::max<long long>(0, std::min<long long>(count, file.Size() / (2 * values) + 1));
+        const std::size_t offset = static_cast<std::size_t>(reinterpret_cast<const char*>(bytes) - file.Data());
+        const std::size_t width = stride / 3;
+        const long long n = std::min<long long>(count, endPoint - nextPoint);
+        for (long long i = 0; i < n; ++i, bytes += stride)
+        {
+            Vector3D<float>& point = nextPoint[i];
+            point.x = load(bytes);
+            point.y = load(bytes + width);
+            point.z = load(bytes + 2 * width);
+            // A double beyond the range of float
+            pointsFinite &= std::isfinite(point.x) & std::isfinite(point.y) & std::isfinite(point.z);
+            if ((i & 0xffff) == 0xffff)
+                file.Release(offset + static_cast<std::size_t>(i) * stride);
+        }
+        nextPoint += n;
+    }
+
+    // A declared count bounded by what the file can hold (an id takes two
+    // bytes of text, four in BINARY): room is reserved before the ids are read.
+    long long Bounded(long long count) const
+    {
+        return std::min<long long>(count, file.Size() / 2 + 1);
     }
 };
 

@@ -139,20 +139,24 @@ bool IsBlank(std::string_view text)
 using ValueKind = LegacyValueKind;
 using ValueType = CLegacyDataType;
 
-// A whole word that a C++ stream extracts as one number ("C" locale):
-// infinities, NaN and hexadecimal forms fail there, and so they do here.
-bool ParseTextFloat(std::string_view word, bool isDouble, double& value)
+// A number token as a float or a double.
+bool ConvertTextFloat(const char* first, const char* last, bool isDouble, double& value)
 {
-    const char* first = word.data();
-    const char* last = first + word.size();
-    if (FloatTokenLength(first, last) != word.size())
-        return false;
     if (isDouble)
         return ConvertFloat(first, last, value);
     float single = 0.0f;
     const bool good = ConvertFloat(first, last, single);
     value = single;
     return good;
+}
+
+// A whole word that a C++ stream extracts as one number ("C" locale):
+// infinities, NaN and hexadecimal forms fail there, and so they do here.
+bool ParseTextFloat(std::string_view word, bool isDouble, double& value)
+{
+    const char* first = word.data();
+    const char* last = first + word.size();
+    return FloatTokenLength(first, last) == word.size() && ConvertTextFloat(first, last, isDouble, value);
 }
 
 // A whole word of decimal digits with an optional sign.
@@ -239,7 +243,7 @@ class Checker : private CLegacyTextCursor
         Points,
         Array
     };
-    static const std::size_t kRunLength = 4096;
+    static const std::size_t kRunLength = 3 * 1365; // whole triples of coordinates or colours
     CLegacyStructureVisitor* visitor;
     LegacyEncoding encoding;
     Sink sink = Sink::None; // where the values of the block being read go
@@ -351,16 +355,23 @@ class Checker : private CLegacyTextCursor
     void ReadTextValues(const ValueType& type, long long count, const BlockInfo& block, ValueUse use,
                         OnValue& onValue)
     {
+        const bool floating = type.kind == ValueKind::Floating;
         for (long long i = 0; i < count; ++i)
         {
-            const std::string_view word = PeekWordAndAdvance();
+            bool whole = false;
+            const std::string_view word = floating ? NumberWord(FloatTokenLength, whole)
+                                                   : NumberWord(IntegerTokenLength, whole);
             if (word.empty())
                 FailTruncated(block, count, i);
             bool good = false;
-            if (type.kind == ValueKind::Floating)
+            if (!whole)
+            {
+                // a word that is not one number
+            }
+            else if (floating)
             {
                 double value = 0.0;
-                good = ParseTextFloat(word, type.binaryBytes == 8, value);
+                good = ConvertTextFloat(word.data(), word.data() + word.size(), type.binaryBytes == 8, value);
                 if (good && use == ValueUse::Coordinates && !std::isfinite(value))
                     good = false;
                 if (good && sink != Sink::None)
@@ -385,6 +396,21 @@ class Checker : private CLegacyTextCursor
                 Fail(block.name + ": bad value " + Quoted(word) + " (value " + std::to_string(i + 1) + " of " +
                      std::to_string(count) + ")");
         }
+    }
+
+    // The next word, and whether the number token at its start is all of it;
+    // the common case found with one scan.
+    template <class TokenLength>
+    std::string_view NumberWord(TokenLength tokenLength, bool& whole)
+    {
+        SkipSpace();
+        const char* first = text + pos;
+        const std::size_t length = tokenLength(first, text + size);
+        whole = length > 0 && length <= 255 && (pos + length == size || IsLegacySpace(first[length]));
+        if (!whole)
+            return PeekWordAndAdvance();
+        pos += length;
+        return std::string_view(first, length);
     }
 
     // The rest of a block's header line and its line feed, which VTK reads
@@ -441,16 +467,10 @@ class Checker : private CLegacyTextCursor
                     visitor->Consumed(pos + static_cast<std::size_t>(i * bytesPerValue));
             }
         }
-        if (sink != Sink::None && type.kind != ValueKind::Bit)
-        {
-            const bool singleFloat = type.kind == ValueKind::Floating && bytesPerValue == 4;
-            for (long long i = 0; i < count; ++i)
-            {
-                const unsigned char* b = bytes + i * bytesPerValue;
-                Deliver(i, singleFloat ? LoadBigEndianFloat(b) : LoadBigEndianValue(type, b),
-                        pos + static_cast<std::size_t>(i * bytesPerValue));
-            }
-        }
+        if (sink == Sink::Points)
+            visitor->PointBytes(bytes, count);
+        else if (sink == Sink::Array && type.kind != ValueKind::Bit)
+            visitor->ArrayBytes(bytes, count);
         pos += needed;
     }
 
@@ -1217,25 +1237,33 @@ bool CLegacyMappedFile::Open(const std::string& fileName, std::string& problem)
             ::close(fd);
             return false;
         }
-        ::madvise(mapped, length, MADV_SEQUENTIAL);
         data = static_cast<const char*>(mapped);
         size = length;
+        Populate(0);
     }
     ::close(fd);
     return true;
 }
 
+// Page tables filled for the two windows ahead in one call: far cheaper than a
+// fault per page. Kernels without it fault the pages in as they are read.
+void CLegacyMappedFile::Populate(std::size_t from)
+{
+    if (from < size)
+        ::madvise(const_cast<char*>(data) + from, std::min(2 * kWindow, size - from), MADV_POPULATE_READ);
+}
+
 void CLegacyMappedFile::Release(std::size_t offset)
 {
-    // Every few megabytes: one call per run of values would cost more than
-    // the pages it gives back.
-    static const std::size_t kStep = std::size_t(4) << 20;
+    // Every window: one call per run of values would cost more than the
+    // pages it gives back.
     static const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
     const std::size_t end = std::min(offset, size) / page * page;
-    if (end < released + kStep)
+    if (end < released + kWindow)
         return;
     ::madvise(const_cast<char*>(data) + released, end - released, MADV_DONTNEED);
     released = end;
+    Populate(released);
 }
 
 } // namespace ZRN

@@ -89,9 +89,12 @@ class CLegacyMappedFile
     void Release(std::size_t offset);
 
   private:
+    static const std::size_t kWindow = std::size_t(4) << 20;
     const char* data = nullptr;
     std::size_t size = 0;
     std::size_t released = 0;
+
+    void Populate(std::size_t from);
 };
 
 // A numeric attribute array of a BINARY file: the text line that declares
@@ -124,16 +127,18 @@ struct CLegacyArrayInfo
 };
 
 // What the walk hands to a reader that builds from the file, in file order.
-// Values come in runs, converted to double; `first` counts values from the
-// start of the block. Nothing is final before the walk returns true: ids are
-// checked against the points at the end. A reader refuses what it cannot use
-// by throwing from a call.
+// The values of an ASCII block come in runs, converted to double (`first`
+// counts values from the start of the block); those of a BINARY block as
+// where their big-endian values lie, once the walk has checked them. Nothing
+// is final before the walk returns true: ids are checked against the points
+// at the end. A reader refuses what it cannot use by throwing from a call.
 class CLegacyStructureVisitor
 {
   public:
     virtual ~CLegacyStructureVisitor() = default;
     virtual void BeginPoints(long long count, const CLegacyDataType& type) = 0;
     virtual void PointValues(long long first, const double* values, std::size_t n) = 0;
+    virtual void PointBytes(const unsigned char* bytes, long long values) = 0;
     // A cell block of either layout: "VERTICES", "LINES", "POLYGONS" or
     // "TRIANGLE_STRIPS", then its cells. CellSize sees each id count of the
     // classic layout as soon as it is read, before the walk checks it.
@@ -144,6 +149,7 @@ class CLegacyStructureVisitor
     // their header.
     virtual void BeginArray(const CLegacyArrayInfo& array) = 0;
     virtual void ArrayValues(long long first, const double* values, std::size_t n) = 0;
+    virtual void ArrayBytes(const unsigned char* bytes, long long values) = 0;
     // The walk will not read the bytes before offset again.
     virtual void Consumed(std::size_t offset) = 0;
 };
