@@ -126,12 +126,12 @@ class FiberRule : public CLegacyStructureVisitor
         });
     }
 
-    void PointBytes(const unsigned char* bytes, long long values) override
+    void PointBytes(long long, const unsigned char* bytes, long long n) override
     {
         if (pointType->binaryBytes == 4)
-            ConvertPoints(bytes, values / 3, 12, [](const unsigned char* b) { return LoadBigEndianFloat(b); });
+            ConvertPoints(bytes, n / 3, 12, [](const unsigned char* b) { return LoadBigEndianFloat(b); });
         else
-            ConvertPoints(bytes, values / 3, 24, [](const unsigned char* b) {
+            ConvertPoints(bytes, n / 3, 24, [](const unsigned char* b) {
                 return static_cast<float>(LoadBigEndianValue(*FindLegacyDataType("double"), b));
             });
     }
@@ -197,11 +197,11 @@ class FiberRule : public CLegacyStructureVisitor
         });
     }
 
-    void ArrayBytes(const unsigned char* bytes, long long) override
+    void ArrayBytes(long long first, const unsigned char* bytes, long long n) override
     {
         // BINARY colour scalars are bytes, three a point.
         if (takingColours)
-            std::memcpy(d.allPointsColorsBinary.data(), bytes, 3 * d.allPointsColorsBinary.size());
+            std::memcpy(reinterpret_cast<unsigned char*>(d.allPointsColorsBinary.data()) + first, bytes, n);
     }
 
     void Consumed(std::size_t offset) override { file.Release(offset); }
@@ -220,12 +220,10 @@ class FiberRule : public CLegacyStructureVisitor
     bool takingColours = false;
     bool coloursTaken = false;
 
-    // Points of `stride` bytes, their coordinates as load reads them; the
-    // pages behind are given back as the conversion goes.
+    // Points of `stride` bytes, their coordinates as load reads them.
     template <class Load>
     void ConvertPoints(const unsigned char* bytes, long long count, std::size_t stride, Load load)
     {
-        const std::size_t offset = static_cast<std::size_t>(reinterpret_cast<const char*>(bytes) - file.Data());
         const std::size_t width = stride / 3;
         const long long n = std::min<long long>(count, endPoint - nextPoint);
         for (long long i = 0; i < n; ++i, bytes += stride)
@@ -236,8 +234,6 @@ class FiberRule : public CLegacyStructureVisitor
             point.z = load(bytes + 2 * width);
             // A double beyond the range of float
             pointsFinite &= std::isfinite(point.x) & std::isfinite(point.y) & std::isfinite(point.z);
-            if ((i & 0xffff) == 0xffff)
-                file.Release(offset + static_cast<std::size_t>(i) * stride);
         }
         nextPoint += n;
     }

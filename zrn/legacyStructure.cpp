@@ -447,14 +447,22 @@ class Checker : private CLegacyTextCursor
         const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text + pos);
         if (use == ValueUse::Plain && !arrayHeader.empty() && type.kind != ValueKind::Bit)
             arrays.push_back({arrayHeader, &type, pos, count});
-        if (use == ValueUse::Coordinates)
+        if (use == ValueUse::Coordinates || sink != Sink::None)
         {
-            for (long long i = 0; i < count; ++i)
+            // In runs, each handed on once checked: the pages behind can go.
+            const long long runValues = 3 << 16;
+            for (long long start = 0; start < count; start += runValues)
             {
-                const unsigned char* b = bytes + i * bytesPerValue;
-                if (!(bytesPerValue == 4 ? IsFiniteBigEndianFloat(b) : IsFiniteBigEndianDouble(b)))
-                    Fail(block.name + ": coordinate " + std::to_string(i + 1) + " of " + std::to_string(count) +
-                         " is not finite");
+                const long long n = std::min(runValues, count - start);
+                const unsigned char* run = bytes + start * bytesPerValue;
+                if (use == ValueUse::Coordinates)
+                    CheckFinite(run, start, n, count, bytesPerValue, block);
+                if (sink == Sink::Points)
+                    visitor->PointBytes(start, run, n);
+                else if (sink == Sink::Array)
+                    visitor->ArrayBytes(start, run, n);
+                if (visitor)
+                    visitor->Consumed(pos + static_cast<std::size_t>((start + n) * bytesPerValue));
             }
         }
         else if (use == ValueUse::Ids)
@@ -467,11 +475,19 @@ class Checker : private CLegacyTextCursor
                     visitor->Consumed(pos + static_cast<std::size_t>(i * bytesPerValue));
             }
         }
-        if (sink == Sink::Points)
-            visitor->PointBytes(bytes, count);
-        else if (sink == Sink::Array && type.kind != ValueKind::Bit)
-            visitor->ArrayBytes(bytes, count);
         pos += needed;
+    }
+
+    void CheckFinite(const unsigned char* bytes, long long first, long long n, long long count,
+                     long long bytesPerValue, const BlockInfo& block)
+    {
+        for (long long i = 0; i < n; ++i)
+        {
+            const unsigned char* b = bytes + i * bytesPerValue;
+            if (!(bytesPerValue == 4 ? IsFiniteBigEndianFloat(b) : IsFiniteBigEndianDouble(b)))
+                Fail(block.name + ": coordinate " + std::to_string(first + i + 1) + " of " + std::to_string(count) +
+                     " is not finite");
+        }
     }
 
     void ReadPlainValues(const ValueType& type, long long count, const BlockInfo& block)

@@ -129,7 +129,8 @@ struct CLegacyArrayInfo
 // What the walk hands to a reader that builds from the file, in file order.
 // The values of an ASCII block come in runs, converted to double (`first`
 // counts values from the start of the block); those of a BINARY block as
-// where their big-endian values lie, once the walk has checked them. Nothing
+// where their big-endian values lie, in runs of whole triples, once the walk
+// has checked them. Nothing
 // is final before the walk returns true: ids are checked against the points
 // at the end. A reader refuses what it cannot use by throwing from a call.
 class CLegacyStructureVisitor
@@ -138,7 +139,7 @@ class CLegacyStructureVisitor
     virtual ~CLegacyStructureVisitor() = default;
     virtual void BeginPoints(long long count, const CLegacyDataType& type) = 0;
     virtual void PointValues(long long first, const double* values, std::size_t n) = 0;
-    virtual void PointBytes(const unsigned char* bytes, long long values) = 0;
+    virtual void PointBytes(long long first, const unsigned char* bytes, long long n) = 0;
     // A cell block of either layout: "VERTICES", "LINES", "POLYGONS" or
     // "TRIANGLE_STRIPS", then its cells. CellSize sees each id count of the
     // classic layout as soon as it is read, before the walk checks it.
@@ -149,7 +150,7 @@ class CLegacyStructureVisitor
     // their header.
     virtual void BeginArray(const CLegacyArrayInfo& array) = 0;
     virtual void ArrayValues(long long first, const double* values, std::size_t n) = 0;
-    virtual void ArrayBytes(const unsigned char* bytes, long long values) = 0;
+    virtual void ArrayBytes(long long first, const unsigned char* bytes, long long n) = 0;
     // The walk will not read the bytes before offset again.
     virtual void Consumed(std::size_t offset) = 0;
 };
