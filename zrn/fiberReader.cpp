@@ -107,22 +107,15 @@ class FiberRule : public CLegacyStructureVisitor
         pointType = &type;
         // A count the file cannot hold fails the walk: nothing is kept for it.
         const std::size_t leastBytes = d.isASCII ? 5 : 12;
-        d.allPoints.resize(count <= static_cast<long long>(file.Size() / leastBytes + 1) ? count : 0);
-        nextPoint = d.allPoints.data();
-        endPoint = nextPoint + d.allPoints.size();
+        pointLimit = count <= static_cast<long long>(file.Size() / leastBytes + 1) ? count : 0;
+        d.allPoints.reserve(pointLimit);
     }
 
     void PointValues(long long, const double* values, std::size_t n) override
     {
         coordinates.Take(values, n, [&](const double* p) {
-            if (nextPoint == endPoint)
-                return;
-            Vector3D<float>& point = *nextPoint++;
-            point.x = static_cast<float>(p[0]);
-            point.y = static_cast<float>(p[1]);
-            point.z = static_cast<float>(p[2]);
-            // A double beyond the range of float
-            pointsFinite &= std::isfinite(point.x) & std::isfinite(point.y) & std::isfinite(point.z);
+            if (d.allPoints.size() < pointLimit)
+                AddPoint(static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2]));
         });
     }
 
@@ -211,8 +204,7 @@ class FiberRule : public CLegacyStructureVisitor
     const CLegacyDataType* pointType = nullptr;
     CLegacyMappedFile& file;
     TripleCollector coordinates, colours;
-    Vector3D<float>* nextPoint = nullptr;
-    Vector3D<float>* endPoint = nullptr;
+    std::size_t pointLimit = 0; // the points kept
     std::size_t nextColour = 0;
     bool pointsFinite = true;
     bool inLines = false;
@@ -225,17 +217,17 @@ class FiberRule : public CLegacyStructureVisitor
     void ConvertPoints(const unsigned char* bytes, long long count, std::size_t stride, Load load)
     {
         const std::size_t width = stride / 3;
-        const long long n = std::min<long long>(count, endPoint - nextPoint);
+        const long long n = std::min<long long>(count, pointLimit - d.allPoints.size());
         for (long long i = 0; i < n; ++i, bytes += stride)
-        {
-            Vector3D<float>& point = nextPoint[i];
-            point.x = load(bytes);
-            point.y = load(bytes + width);
-            point.z = load(bytes + 2 * width);
-            // A double beyond the range of float
-            pointsFinite &= std::isfinite(point.x) & std::isfinite(point.y) & std::isfinite(point.z);
-        }
-        nextPoint += n;
+            AddPoint(load(bytes), load(bytes + width), load(bytes + 2 * width));
+    }
+
+    // Into the room reserved for the points.
+    void AddPoint(float x, float y, float z)
+    {
+        // A double beyond the range of float
+        pointsFinite &= std::isfinite(x) & std::isfinite(y) & std::isfinite(z);
+        d.allPoints.emplace_back(x, y, z);
     }
 
     // A declared count bounded by what the file can hold (an id takes two

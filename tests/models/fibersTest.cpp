@@ -9,6 +9,9 @@
 #include <limits>
 #include <sstream>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <vtkCellArray.h>
 #include <vtkIdList.h>
 #include <vtkNew.h>
@@ -559,6 +562,26 @@ TEST_F(FibersTest, HostileFilesEndWithAMessage)
     const ChildResult missing = RunInChild([&] { CFibers fibers(Path("missing.vtk")); });
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_EQ(missing.err, "Error while opening file :" + Path("missing.vtk") + "\n");
+}
+
+// A FIFO or a directory is refused as a file that cannot be opened, without
+// waiting for a writer (the child's alarm ends a read that blocks).
+TEST_F(FibersTest, FilesThatAreNotRegularAreRefusedAtOnce)
+{
+    ASSERT_EQ(mkfifo(Path("fifo.vtk").c_str(), 0600), 0);
+    for (const std::string& path : {Path("fifo.vtk"), Path("")})
+    {
+        const ChildResult child = RunInChild([&] {
+            alarm(10);
+            CFibers fibers(path);
+        });
+        EXPECT_TRUE(child.exited) << path;
+        EXPECT_EQ(child.exitCode, 1) << path;
+        EXPECT_EQ(child.err, "Error while opening file :" + path + "\n");
+        std::string problem;
+        EXPECT_FALSE(ZRN::CheckFiberFile(path, problem));
+        EXPECT_EQ(problem, "Error while opening file :" + path);
+    }
 }
 
 TEST_F(FibersTest, BadIdsAreFatal)
