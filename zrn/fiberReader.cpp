@@ -217,9 +217,19 @@ class FiberRule : public CLegacyStructureVisitor
     void ConvertPoints(const unsigned char* bytes, long long count, std::size_t stride, Load load)
     {
         const std::size_t width = stride / 3;
-        const long long n = std::min<long long>(count, pointLimit - d.allPoints.size());
-        for (long long i = 0; i < n; ++i, bytes += stride)
-            AddPoint(load(bytes), load(bytes + width), load(bytes + 2 * width));
+        const std::size_t first = d.allPoints.size();
+        const std::size_t n = std::min<std::size_t>(count, pointLimit - first);
+        d.allPoints.resize(first + n); // within the reserved room
+        bool finite = true;
+        Vector3D<float>* point = d.allPoints.data() + first;
+        for (std::size_t i = 0; i < n; ++i, ++point, bytes += stride)
+        {
+            point->x = load(bytes);
+            point->y = load(bytes + width);
+            point->z = load(bytes + 2 * width);
+            finite &= std::isfinite(point->x) & std::isfinite(point->y) & std::isfinite(point->z);
+        }
+        pointsFinite &= finite; // a double beyond the range of float
     }
 
     // Into the room reserved for the points.

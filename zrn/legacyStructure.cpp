@@ -730,20 +730,21 @@ class Checker : private CLegacyTextCursor
         numPoints = count;
     }
 
-    void TakeCellId(const std::string& blockName, long long id, bool last)
+    template <class Call>
+    [[gnu::noinline]] static void NoInline(const Call& call, long long index, long long value)
     {
-        cellIds.push_back(id);
-        if (last)
-        {
-            visitor->Cell(blockName, cellIds.data(), cellIds.size());
-            cellIds.clear();
-        }
+        call(index, value);
+    }
+
+    [[noreturn, gnu::noinline]] static void FailNegativeId(const std::string& blockName, long long id)
+    {
+        Fail(blockName + ": negative point id " + std::to_string(id));
     }
 
     void NoteId(const std::string& blockName, long long id)
     {
         if (id < 0)
-            Fail(blockName + ": negative point id " + std::to_string(id));
+            FailNegativeId(blockName, id);
         maxPointId = std::max(maxPointId, id);
     }
 
@@ -770,15 +771,9 @@ class Checker : private CLegacyTextCursor
         const ValueType& intType = *FindLegacyDataType("int");
         long long cellsSeen = 0;
         long long idsLeft = 0; // ids still due in the current cell
-        ReadValues(intType, total, block, ValueUse::Ids, [&](long long index, long long value) {
-            if (idsLeft > 0)
-            {
-                NoteId(blockName, value);
-                --idsLeft;
-                if (visitor)
-                    TakeCellId(blockName, value, idsLeft == 0);
-                return;
-            }
+        // The ids inline, the start of each cell out of line: a value is
+        // far more often an id than a count.
+        const auto startCell = [&](long long index, long long value) {
             if (visitor)
                 visitor->CellSize(blockName, value);
             if (value < minimumIds)
@@ -791,8 +786,27 @@ class Checker : private CLegacyTextCursor
                 Fail(blockName + ": more cells than the declared " + std::to_string(cells));
             ++cellsSeen;
             idsLeft = value;
+            if (visitor)
+                cellIds.clear();
             if (visitor && value == 0)
                 visitor->Cell(blockName, cellIds.data(), 0);
+        };
+        ReadValues(intType, total, block, ValueUse::Ids, [&](long long index, long long value) {
+            if (idsLeft == 0)
+            {
+                NoInline(startCell, index, value);
+                return;
+            }
+            if (value < 0)
+                FailNegativeId(blockName, value);
+            maxPointId = std::max(maxPointId, value);
+            --idsLeft;
+            if (visitor)
+            {
+                cellIds.push_back(value);
+                if (idsLeft == 0)
+                    visitor->Cell(blockName, cellIds.data(), cellIds.size());
+            }
         });
         if (cellsSeen != cells)
             Fail(blockName + ": declared " + std::to_string(cells) + " cells, size " + std::to_string(total) +
