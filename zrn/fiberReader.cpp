@@ -165,22 +165,12 @@ class FiberRule : public CLegacyStructureVisitor
         nextColour = 0;
     }
 
+    // The float colours of an ASCII file, and the bytes derived from them.
     void ArrayValues(long long, const double* values, std::size_t n) override
     {
         if (!takingColours)
             return;
         Vector3D<unsigned char>* bytes = d.allPointsColorsBinary.data();
-        if (!d.isASCII)
-        {
-            colours.Take(values, n, [&](const double* c) {
-                Vector3D<unsigned char>& b = bytes[nextColour++];
-                b.x = static_cast<unsigned char>(c[0]);
-                b.y = static_cast<unsigned char>(c[1]);
-                b.z = static_cast<unsigned char>(c[2]);
-            });
-            return;
-        }
-        // The colours of an ASCII file are floats already.
         Vector3D<float>* floats = d.allPointsColorsAscii.data();
         colours.Take(values, n, [&](const double* c) {
             floats[nextColour] = Vector3D<float>(static_cast<float>(c[0]), static_cast<float>(c[1]),

@@ -2,10 +2,10 @@
 #define ZRN_LEGACYSTRUCTURE_H
 
 // The structure of a legacy polydata file as VTK's legacy reader walks it:
-// the table of data type words, the whole-file read every structural reader
-// starts from, and one walk over header, geometry blocks (both cell layouts)
-// and attribute sections that checks every declared count against what the
-// file holds.
+// the table of data type words, the whole-file read or the mapping every
+// structural reader starts from, and one walk over header, geometry blocks
+// (both cell layouts) and attribute sections that checks every declared count
+// against what the file holds and hands what it reads to a visitor.
 
 #include <cstddef>
 #include <string>
