@@ -4,12 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iostream>
-#include <limits>
 #include <string_view>
 
 #include "fibersPrivacy.h"
@@ -23,7 +19,7 @@ namespace ZRN
 namespace
 {
 
-const int kMaxBinaryFiberSize = 10000000;
+const long long kMaxBinaryFiberSize = 10000000;
 
 // What ends a read: the message and the stream it belongs on.
 struct FiberReadError
@@ -37,672 +33,240 @@ struct FiberReadError
     throw FiberReadError{"Bad fibre file " + fileName + ": " + problem, false};
 }
 
-// Buffered reading of a fibre file: whole lines for the keyword searches,
-// numbers as stream extraction reads them, and raw blocks.
-class FiberInput
+[[noreturn]] void FailToOpen(const std::string& fileName)
+{
+    throw FiberReadError{"Error while opening file :" + fileName, false};
+}
+
+// Three values at a time out of runs that may split a triple.
+class TripleCollector
 {
   public:
-    enum class Number
+    template <class OnTriple>
+    void Take(const double* values, std::size_t n, OnTriple&& onTriple)
     {
-        Good,
-        End, // the file ends before the number
-        Bad  // no number where one is expected
-    };
-
-    explicit FiberInput(std::fstream& stream) : in(stream)
-    {
-        in.seekg(0, std::ios::end);
-        const std::streamoff size = in.tellg();
-        in.seekg(0, std::ios::beg);
-        unread = size > 0 ? static_cast<unsigned long long>(size) : 0;
-        buffer.resize(static_cast<std::size_t>(std::min<unsigned long long>(kBufferSize, unread + 1)));
-    }
-
-    // Bytes not yet consumed.
-    unsigned long long Remaining() const { return (end - begin) + unread; }
-
-    // Reads up to the next line feed (dropped); keeps at most kMaxLine
-    // characters of a longer line. False at the end of the file.
-    bool ReadLine(std::string& line)
-    {
-        line.clear();
-        bool any = false;
-        for (;;)
+        std::size_t i = 0;
+        if (filled == 0)
+            for (; i + 3 <= n; i += 3)
+                onTriple(values + i);
+        for (; i < n; ++i)
         {
-            if (begin == end && !Fill())
-                return any;
-            any = true;
-            const char* start = buffer.data() + begin;
-            const char* stop = static_cast<const char*>(std::memchr(start, '\n', end - begin));
-            const std::size_t length = stop ? static_cast<std::size_t>(stop - start) : end - begin;
-            if (line.size() < kMaxLine)
-                line.append(start, std::min(length, kMaxLine - line.size()));
-            begin += length;
-            if (stop)
+            triple[filled++] = values[i];
+            if (filled == 3)
             {
-                ++begin;
-                return true;
+                onTriple(triple);
+                filled = 0;
             }
-        }
-    }
-
-    bool PeekStartsWith(std::string_view prefix)
-    {
-        if (!Ensure(prefix.size()))
-            return false;
-        return std::memcmp(buffer.data() + begin, prefix.data(), prefix.size()) == 0;
-    }
-
-    void SkipSpace()
-    {
-        for (;;)
-        {
-            while (begin < end && IsLegacySpace(buffer[begin]))
-                ++begin;
-            if (begin < end || !Fill())
-                return;
-        }
-    }
-
-    // A float as `stream >> float` reads it; infinities and NaN are no
-    // numbers.
-    Number ReadFloat(float& value)
-    {
-        return ReadNumber(value, FloatTokenLength,
-                          [](const char* first, const char* last, float& v) { return ConvertFloat(first, last, v); });
-    }
-
-    // An int as `stream >> int` reads it: sign and digits, within range.
-    Number ReadInt(int& value)
-    {
-        return ReadNumber(value, IntegerTokenLength, ConvertInteger<int>);
-    }
-
-    // The next word, for messages.
-    std::string PeekWord()
-    {
-        SkipSpace();
-        std::string word;
-        for (std::size_t i = 0; word.size() < 40 && Ensure(i + 1) && !IsLegacySpace(buffer[begin + i]); ++i)
-            word += buffer[begin + i];
-        return word;
-    }
-
-    // Reads n bytes (fewer at the end of the file); returns the count read.
-    std::size_t ReadBytes(void* destination, std::size_t n)
-    {
-        char* out = static_cast<char*>(destination);
-        const std::size_t fromBuffer = std::min(n, end - begin);
-        if (fromBuffer > 0)
-            std::memcpy(out, buffer.data() + begin, fromBuffer);
-        begin += fromBuffer;
-        std::size_t done = fromBuffer;
-        if (done < n && unread > 0)
-        {
-            const std::size_t wanted = static_cast<std::size_t>(std::min<unsigned long long>(n - done, unread));
-            in.read(out + done, static_cast<std::streamsize>(wanted));
-            const std::size_t got = static_cast<std::size_t>(in.gcount());
-            unread -= got;
-            if (got < wanted)
-                unread = 0;
-            done += got;
-        }
-        return done;
-    }
-
-    // Hands count records of size bytes each to onRecords, in runs of whole
-    // records as they stand in the buffer (first byte, number of records);
-    // false when the file ends first.
-    template <class OnRecords>
-    bool ReadRecords(std::size_t count, std::size_t size, OnRecords&& onRecords)
-    {
-        while (count > 0)
-        {
-            if (!Ensure(size))
-                return false;
-            const std::size_t whole = std::min(count, (end - begin) / size);
-            onRecords(reinterpret_cast<const unsigned char*>(buffer.data() + begin), whole);
-            begin += whole * size;
-            count -= whole;
-        }
-        return true;
-    }
-
-    void SkipBytes(unsigned long long n)
-    {
-        const std::size_t fromBuffer = static_cast<std::size_t>(std::min<unsigned long long>(n, end - begin));
-        begin += fromBuffer;
-        n -= fromBuffer;
-        if (n > 0)
-        {
-            n = std::min(n, unread);
-            in.seekg(static_cast<std::streamoff>(n), std::ios::cur);
-            unread -= n;
         }
     }
 
   private:
-    static const std::size_t kBufferSize = 1 << 20;
-    static const std::size_t kMaxLine = 4096;
-    static const std::size_t kMaxNumber = 4096;
-
-    std::fstream& in;
-    std::vector<char> buffer;
-    std::size_t begin = 0;
-    std::size_t end = 0;
-    unsigned long long unread = 0;
-
-    // Moves the unread bytes to the front and reads more; false when nothing
-    // more could be read.
-    bool Fill()
-    {
-        if (unread == 0)
-            return false;
-        if (begin > 0)
-        {
-            std::memmove(buffer.data(), buffer.data() + begin, end - begin);
-            end -= begin;
-            begin = 0;
-        }
-        const std::size_t wanted =
-            static_cast<std::size_t>(std::min<unsigned long long>(buffer.size() - end, unread));
-        if (wanted == 0)
-            return false;
-        in.read(buffer.data() + end, static_cast<std::streamsize>(wanted));
-        const std::size_t got = static_cast<std::size_t>(in.gcount());
-        unread -= got;
-        if (got < wanted)
-            unread = 0;
-        end += got;
-        return got > 0;
-    }
-
-    // At least count bytes buffered, unless the file ends first.
-    bool Ensure(std::size_t count)
-    {
-        while (end - begin < count)
-            if (end - begin >= buffer.size() || !Fill())
-                return false;
-        return true;
-    }
-
-    // The number at the front of the unread text: its extent as
-    // tokenLength finds it, its value as convert gives it.
-    template <class T, class TokenLength, class Convert>
-    Number ReadNumber(T& value, TokenLength tokenLength, Convert convert)
-    {
-        SkipSpace();
-        if (begin == end)
-            return Number::End;
-        Ensure(kMaxNumber + 1);
-        const char* first = buffer.data() + begin;
-        const std::size_t length = tokenLength(first, buffer.data() + end);
-        if (length == 0 || length > kMaxNumber || !convert(first, first + length, value))
-            return Number::Bad;
-        begin += length;
-        return Number::Good;
-    }
+    double triple[3];
+    int filled = 0;
 };
 
-std::vector<std::string> SplitWords(const std::string& line)
-{
-    std::vector<std::string> words;
-    std::size_t i = 0;
-    while (i < line.size())
-    {
-        while (i < line.size() && IsLegacySpace(line[i]))
-            ++i;
-        const std::size_t start = i;
-        while (i < line.size() && !IsLegacySpace(line[i]))
-            ++i;
-        if (i > start)
-            words.emplace_back(line, start, i - start);
-    }
-    return words;
-}
-
-// Reads lines until one contains the keyword; false at the end of the file.
-bool FindLine(FiberInput& input, const char* keyword, std::string& line)
-{
-    while (input.ReadLine(line))
-        if (line.find(keyword) != std::string::npos)
-            return true;
-    return false;
-}
-
-// Word `index` of a keyword line as a count 0 .. INT_MAX; 0 for the empty
-// line of a keyword not found.
-int CountFromLine(const std::string& fileName, const std::string& line, std::size_t index)
-{
-    if (line.empty())
-        return 0;
-    const std::vector<std::string> words = SplitWords(line);
-    long long value = -1;
-    if (index < words.size())
-    {
-        const std::string& word = words[index];
-        if (!ConvertInteger(word.data(), word.data() + word.size(), value))
-            value = -1;
-    }
-    if (value < 0 || value > std::numeric_limits<int>::max())
-        FiberFileFault(fileName, "bad count in line \"" + line.substr(0, 80) + "\"");
-    return static_cast<int>(value);
-}
-
-class FiberReader
+// The fibre set out of the walk over the file: the points, the fibres of the
+// LINES block and the first three-component COLOR_SCALARS of the point data.
+class FiberRule : public CLegacyStructureVisitor
 {
   public:
-    FiberReader(CFibersPrivacy& record, std::fstream& stream)
-        : d(record), input(stream), name(record.fileName)
-    {
-    }
+    FiberRule(CFibersPrivacy& record, CLegacyMappedFile& mappedFile) : d(record), file(mappedFile) {}
 
-    void ReadAscii()
+    // After a walk that succeeded: the counts, and zero colours where the
+    // file has none.
+    void Finish()
     {
-        std::string line;
-        const int numPoints = FindLine(input, "POINTS", line) ? CountFromLine(name, line, 1) : 0;
-        BoundTextValues(3ULL * numPoints, "POINTS", numPoints, "points");
-        d.allPoints.resize(numPoints);
-        for (int i = 0; i < numPoints; ++i)
+        if (!pointsFinite)
         {
-            Vector3D<float>& p = d.allPoints[i];
-            ReadTextFloat(p.x, "POINTS", numPoints, "points", i);
-            ReadTextFloat(p.y, "POINTS", numPoints, "points", i);
-            ReadTextFloat(p.z, "POINTS", numPoints, "points", i);
+            std::size_t i = 0;
+            while (std::isfinite(d.allPoints[i].x) && std::isfinite(d.allPoints[i].y) &&
+                   std::isfinite(d.allPoints[i].z))
+                ++i;
+            FiberFileFault(d.fileName, "POINTS block: point " + std::to_string(i) + " is not finite");
         }
-        d.numPoints = numPoints;
-
-        // A set without fibres may have no LINES block at all.
-        if (!FindLine(input, "LINES", line))
-            line.clear();
-        input.SkipSpace();
-        if (input.PeekStartsWith("OFFSETS"))
-            ReadOffsetLayout(line);
+        d.numPoints = static_cast<int>(d.allPoints.size());
+        d.numFibers = static_cast<int>(d.allFibers.size());
+        if (!coloursTaken)
+        {
+            d.allPointsColorsAscii.assign(d.numPoints, Vector3D<float>());
+            d.allPointsColorsBinary.assign(d.numPoints, Vector3D<unsigned char>());
+        }
+        if (d.isASCII)
+        {
+            d.hasPointColor = pointDataSeen;
+        }
         else
-            ReadAsciiClassicLines(line);
-        CheckPointIds();
-
-        if (!FindLine(input, "POINT_DATA", line))
         {
-            d.hasPointColor = false;
-            d.allPointsColorsAscii.assign(numPoints, Vector3D<float>());
-            d.allPointsColorsBinary.assign(numPoints, Vector3D<unsigned char>());
-            return;
-        }
-        input.ReadLine(line); // the colour block's header, whatever it says
-        d.allPointsColorsAscii.assign(numPoints, Vector3D<float>());
-        d.allPointsColorsBinary.assign(numPoints, Vector3D<unsigned char>());
-        if (numPoints == 0)
-            return;
-        // A block of other data (no number where the first colour should be)
-        // leaves the colours zero; a colour block must be complete.
-        float first = 0;
-        const FiberInput::Number firstResult = input.ReadFloat(first);
-        if (firstResult == FiberInput::Number::Bad)
-            return;
-        if (firstResult == FiberInput::Number::End)
-            FailTruncated("colour", numPoints, "points", 0);
-        d.allPointsColorsAscii[0].x = first;
-        for (int i = 0; i < numPoints; ++i)
-        {
-            Vector3D<float>& c = d.allPointsColorsAscii[i];
-            if (i > 0)
-                ReadTextFloat(c.x, "colour", numPoints, "points", i);
-            ReadTextFloat(c.y, "colour", numPoints, "points", i);
-            ReadTextFloat(c.z, "colour", numPoints, "points", i);
-            Vector3D<unsigned char>& b = d.allPointsColorsBinary[i];
-            b.x = LowByteOfTruncated(c.x * 255.0);
-            b.y = LowByteOfTruncated(c.y * 255.0);
-            b.z = LowByteOfTruncated(c.z * 255.0);
+            d.hasPointColor = true;
+            d.floatColorsPending = true;
         }
     }
 
-    void ReadBinary()
+    void BeginPoints(long long count, const CLegacyDataType& type) override
     {
-        std::string line;
-        if (!FindLine(input, "POINTS", line))
-            line.clear();
-        const int numPoints = CountFromLine(name, line, 1);
-        const std::vector<std::string> words = SplitWords(line);
-        if (words.size() > 2 && words[2] != "float")
-            FiberFileFault(name, "POINTS " + std::to_string(numPoints) + " " + words[2] +
-                                     ": BINARY fibre files must hold float coordinates");
-        // Converted run by run while read, from the read buffer.
-        CheckBlock(12ULL * numPoints, "POINTS", numPoints, "points");
-        d.allPoints.reserve(numPoints);
-        bool finite = true; // tested once the block is read: no branch per point
-        input.ReadRecords(numPoints, 12, [&](const unsigned char* records, std::size_t n) {
-            for (const unsigned char* b = records; b < records + 12 * n; b += 12)
-            {
-                const std::uint32_t x = LoadBigEndian32(b), y = LoadBigEndian32(b + 4), z = LoadBigEndian32(b + 8);
-                finite &= IsFiniteFloatBits(x) & IsFiniteFloatBits(y) & IsFiniteFloatBits(z);
-                d.allPoints.emplace_back(FloatFromBits(x), FloatFromBits(y), FloatFromBits(z));
-            }
+        pointType = &type;
+        // A count the file cannot hold fails the walk: nothing is kept for it.
+        const std::size_t leastBytes = d.isASCII ? 5 : 12;
+        pointLimit = count <= static_cast<long long>(file.Size() / leastBytes + 1) ? count : 0;
+        d.allPoints.reserve(pointLimit);
+    }
+
+    void PointValues(long long, const double* values, std::size_t n) override
+    {
+        coordinates.Take(values, n, [&](const double* p) {
+            if (d.allPoints.size() < pointLimit)
+                AddPoint(static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2]));
         });
-        if (!finite)
-            RefuseNonFinitePoint();
-        d.numPoints = numPoints;
-
-        if (!FindLine(input, "LINES", line))
-            line.clear();
-        if (input.PeekStartsWith("OFFSETS"))
-            ReadOffsetLayout(line);
-        else
-            ReadBinaryClassicLines(line);
-
-        bool foundPointData = false;
-        while (input.ReadLine(line))
-        {
-            if (line.find("DATA") == std::string::npos)
-                continue;
-            std::string header;
-            input.ReadLine(header); // the data block's header
-            if (line.find("POINT_DATA") != std::string::npos)
-            {
-                foundPointData = true;
-                break;
-            }
-            if (line.find("CELL_DATA") != std::string::npos)
-            {
-                const unsigned long long bytes = 3ULL * d.numFibers;
-                if (bytes > input.Remaining())
-                    FailTruncated("CELL_DATA", d.numFibers, "fibres", input.Remaining() / 3);
-                input.SkipBytes(bytes);
-            }
-        }
-        if (foundPointData)
-        {
-            CheckBlock(3ULL * numPoints, "colour", numPoints, "points");
-            d.allPointsColorsBinary.reserve(numPoints);
-            input.ReadRecords(numPoints, 3, [&](const unsigned char* records, std::size_t n) {
-                for (const unsigned char* b = records; b < records + 3 * n; b += 3)
-                    d.allPointsColorsBinary.emplace_back(b[0], b[1], b[2]);
-            });
-        }
-        else
-        {
-            d.allPointsColorsBinary.assign(numPoints, Vector3D<unsigned char>());
-        }
-        d.hasPointColor = true;
-        d.floatColorsPending = true;
     }
+
+    void PointBytes(long long, const unsigned char* bytes, long long n) override
+    {
+        if (pointType->binaryBytes == 4)
+            ConvertPoints(bytes, n / 3, 12, [](const unsigned char* b) { return LoadBigEndianFloat(b); });
+        else
+            ConvertPoints(bytes, n / 3, 24, [](const unsigned char* b) {
+                return static_cast<float>(LoadBigEndianValue(*FindLegacyDataType("double"), b));
+            });
+    }
+
+    void BeginCells(std::string_view block, long long cells) override
+    {
+        inLines = block == "LINES";
+        if (inLines)
+            d.allFibers.reserve(Bounded(cells));
+    }
+
+    void CellSize(std::string_view block, long long ids) override
+    {
+        // The sign of a file written in the other byte order.
+        if (!d.isASCII && block == "LINES" && (ids < 0 || ids > kMaxBinaryFiberSize))
+            throw FiberReadError{"Byte order error, you need to change the swap setting.", true};
+    }
+
+    void Cell(std::string_view, const long long* ids, std::size_t n) override
+    {
+        if (inLines)
+            d.allFibers.emplace_back(ids, ids + n);
+    }
+
+    void BeginArray(const CLegacyArrayInfo& array) override
+    {
+        pointDataSeen |= array.pointData;
+        takingColours = !coloursTaken && array.pointData && EqualsNoCase(array.kind, "color_scalars") &&
+                        array.components == 3;
+        if (!takingColours)
+            return;
+        coloursTaken = true;
+        // The walk has bounded the tuples by the size of the file, and holds
+        // them to one per point.
+        if (d.isASCII)
+            d.allPointsColorsAscii.resize(array.tuples);
+        d.allPointsColorsBinary.resize(array.tuples);
+        nextColour = 0;
+    }
+
+    // The float colours of an ASCII file, and the bytes derived from them.
+    void ArrayValues(long long, const double* values, std::size_t n) override
+    {
+        if (!takingColours)
+            return;
+        Vector3D<unsigned char>* bytes = d.allPointsColorsBinary.data();
+        Vector3D<float>* floats = d.allPointsColorsAscii.data();
+        colours.Take(values, n, [&](const double* c) {
+            floats[nextColour] = Vector3D<float>(static_cast<float>(c[0]), static_cast<float>(c[1]),
+                                                 static_cast<float>(c[2]));
+            bytes[nextColour++] = Vector3D<unsigned char>(
+                LowByteOfTruncated(c[0] * 255.0), LowByteOfTruncated(c[1] * 255.0), LowByteOfTruncated(c[2] * 255.0));
+        });
+    }
+
+    void ArrayBytes(long long first, const unsigned char* bytes, long long n) override
+    {
+        // BINARY colour scalars are bytes, three a point.
+        if (takingColours)
+            std::memcpy(reinterpret_cast<unsigned char*>(d.allPointsColorsBinary.data()) + first, bytes, n);
+    }
+
+    void Consumed(std::size_t offset) override { file.Release(offset); }
 
   private:
     CFibersPrivacy& d;
-    FiberInput input;
-    const std::string& name;
+    const CLegacyDataType* pointType = nullptr;
+    CLegacyMappedFile& file;
+    TripleCollector coordinates, colours;
+    std::size_t pointLimit = 0; // the points kept
+    std::size_t nextColour = 0;
+    bool pointsFinite = true;
+    bool inLines = false;
+    bool pointDataSeen = false;
+    bool takingColours = false;
+    bool coloursTaken = false;
 
-    [[noreturn]] void FailTruncated(const std::string& block, long long declared, const char* units,
-                                    unsigned long long held)
+    // Points of `stride` bytes, their coordinates as load reads them.
+    template <class Load>
+    void ConvertPoints(const unsigned char* bytes, long long count, std::size_t stride, Load load)
     {
-        FiberFileFault(name, block + " block truncated: declared " + std::to_string(declared) + " " + units +
-                                 ", file holds " + std::to_string(held));
-    }
-
-    // A text value needs at least one character and one separator (the last
-    // one none): a count the file cannot hold is refused before allocating.
-    void BoundTextValues(unsigned long long values, const std::string& block, long long declared, const char* units)
-    {
-        const unsigned long long room = (input.Remaining() + 1) / 2;
-        if (values > room)
-            FailTruncated(block, declared, units, room * declared / std::max(values, 1ULL));
-    }
-
-    void ReadTextFloat(float& value, const char* block, long long declared, const char* units, long long index)
-    {
-        const FiberInput::Number result = input.ReadFloat(value);
-        if (result == FiberInput::Number::End)
-            FailTruncated(block, declared, units, index);
-        if (result == FiberInput::Number::Bad)
-            FiberFileFault(name, std::string(block) + " block: bad number '" + input.PeekWord() + "'");
-    }
-
-    int ReadTextInt(const char* block, long long declared, const char* units, long long index)
-    {
-        int value = 0;
-        const FiberInput::Number result = input.ReadInt(value);
-        if (result == FiberInput::Number::End)
-            FailTruncated(block, declared, units, index);
-        if (result == FiberInput::Number::Bad)
-            FiberFileFault(name, std::string(block) + " block: bad number '" + input.PeekWord() + "'");
-        return value;
-    }
-
-    // A binary block the file cannot hold is refused before allocating.
-    void CheckBlock(unsigned long long bytes, const std::string& block, long long declared, const char* units)
-    {
-        const unsigned long long unit = declared > 0 ? bytes / declared : 1;
-        if (bytes > input.Remaining())
-            FailTruncated(block, declared, units, input.Remaining() / std::max(unit, 1ULL));
-    }
-
-    void ReadAsciiClassicLines(const std::string& linesLine)
-    {
-        const int numFibers = CountFromLine(name, linesLine, 1);
-        BoundTextValues(numFibers, "LINES", numFibers, "fibres");
-        d.allFibers.resize(numFibers);
-        d.numFibers = numFibers;
-        for (int f = 0; f < numFibers; ++f)
+        const std::size_t width = stride / 3;
+        const std::size_t first = d.allPoints.size();
+        const std::size_t n = std::min<std::size_t>(count, pointLimit - first);
+        d.allPoints.resize(first + n); // within the reserved room
+        bool finite = true;
+        Vector3D<float>* point = d.allPoints.data() + first;
+        for (std::size_t i = 0; i < n; ++i, ++point, bytes += stride)
         {
-            const int size = ReadTextInt("LINES", numFibers, "fibres", f);
-            if (size < 0)
-                FiberFileFault(name, "fibre " + std::to_string(f) + " has a negative point count");
-            BoundTextValues(size, "LINES", numFibers, "fibres");
-            std::vector<int>& fiber = d.allFibers[f];
-            fiber.resize(size);
-            for (int k = 0; k < size; ++k)
-                fiber[k] = ReadTextInt("LINES", numFibers, "fibres", f);
+            point->x = load(bytes);
+            point->y = load(bytes + width);
+            point->z = load(bytes + 2 * width);
+            finite &= std::isfinite(point->x) & std::isfinite(point->y) & std::isfinite(point->z);
         }
+        pointsFinite &= finite; // a double beyond the range of float
     }
 
-    void ReadBinaryClassicLines(const std::string& linesLine)
+    // Into the room reserved for the points.
+    void AddPoint(float x, float y, float z)
     {
-        const int numFibers = CountFromLine(name, linesLine, 1);
-        if (4ULL * numFibers > input.Remaining())
-            FailTruncated("LINES", numFibers, "fibres", input.Remaining() / 4);
-        d.allFibers.resize(numFibers);
-        d.numFibers = numFibers;
-        for (int f = 0; f < numFibers; ++f)
-        {
-            unsigned char countBytes[4];
-            if (input.ReadBytes(countBytes, 4) != 4)
-                FailTruncated("LINES", numFibers, "fibres", f);
-            const std::int32_t size = LoadBigEndianInt32(countBytes);
-            if (size < 0 || size > kMaxBinaryFiberSize)
-                throw FiberReadError{"Byte order error, you need to change the swap setting.", true};
-            if (4ULL * size > input.Remaining())
-                FailTruncated("LINES", numFibers, "fibres", f);
-            ReadBinaryIds(f, size);
-        }
+        // A double beyond the range of float
+        pointsFinite &= std::isfinite(x) & std::isfinite(y) & std::isfinite(z);
+        d.allPoints.emplace_back(x, y, z);
     }
 
-    // The ids of fibre f from the file's bytes, converted and range-checked
-    // in one pass.
-    void ReadBinaryIds(int f, int size)
+    // A declared count bounded by what the file can hold (an id takes two
+    // bytes of text, four in BINARY): room is reserved before the ids are read.
+    long long Bounded(long long count) const
     {
-        std::vector<int>& fiber = d.allFibers[f];
-        fiber.resize(size);
-        int* out = fiber.data();
-        bool inRange = true;
-        input.ReadRecords(size, 4, [&](const unsigned char* ids, std::size_t n) {
-            for (const unsigned char* b = ids; b < ids + 4 * n; b += 4, ++out)
-            {
-                *out = LoadBigEndianInt32(b);
-                inRange &= static_cast<unsigned>(*out) < static_cast<unsigned>(d.numPoints);
-            }
-        });
-        if (!inRange)
-            CheckPointIds(f);
-    }
-
-    // "LINES offsets connectivity", then "OFFSETS type" with the offsets and
-    // "CONNECTIVITY type" with the ids: the layout of legacy files version 5.
-    void ReadOffsetLayout(const std::string& linesLine)
-    {
-        const int numOffsets = CountFromLine(name, linesLine, 1);
-        const int numIds = CountFromLine(name, linesLine, 2);
-        const int numFibers = std::max(numOffsets - 1, 0);
-        std::string line;
-        input.ReadLine(line);
-        const int width = ValueWidth(line, "OFFSETS");
-        std::vector<long long> offsets;
-        ReadOffsetValues(offsets, numOffsets, width, "OFFSETS", numOffsets, "offsets");
-        CLegacyOffsetRule rule("LINES", numIds, 0);
-        for (long long offset : offsets)
-        {
-            const std::string problem = rule.Take(offset);
-            if (!problem.empty())
-                FiberFileFault(name, problem);
-        }
-        if (numOffsets > 0 && !rule.Finish().empty())
-            FiberFileFault(name, rule.Finish());
-        if (!FindLine(input, "CONNECTIVITY", line))
-            FiberFileFault(name, "no CONNECTIVITY keyword after OFFSETS");
-        const int idWidth = ValueWidth(line, "CONNECTIVITY");
-        if (d.isASCII)
-            BoundTextValues(numIds, "CONNECTIVITY", numIds, "ids");
-        else if (static_cast<unsigned long long>(idWidth) * numIds > input.Remaining())
-            FailTruncated("CONNECTIVITY", numIds, "ids", input.Remaining() / idWidth);
-        d.allFibers.resize(numFibers);
-        d.numFibers = numFibers;
-        std::vector<long long> wide;
-        for (int f = 0; f < numFibers; ++f)
-        {
-            std::vector<int>& fiber = d.allFibers[f];
-            const int size = static_cast<int>(offsets[f + 1] - offsets[f]);
-            fiber.resize(size);
-            if (d.isASCII)
-            {
-                for (int k = 0; k < size; ++k)
-                    fiber[k] = ReadTextInt("CONNECTIVITY", numIds, "ids", offsets[f] + k);
-                continue;
-            }
-            if (idWidth == 4)
-            {
-                ReadBinaryIds(f, size);
-                continue;
-            }
-            wide.resize(size);
-            input.ReadBytes(wide.data(), 8ULL * size);
-            for (int k = 0; k < size; ++k)
-            {
-                const long long id = LoadBigEndianInt64(reinterpret_cast<const unsigned char*>(&wide[k]));
-                if (id < 0 || id >= d.numPoints)
-                    FailBadId(f, id);
-                fiber[k] = static_cast<int>(id);
-            }
-        }
-    }
-
-    int ValueWidth(const std::string& line, const char* keyword)
-    {
-        const std::vector<std::string> words = SplitWords(line);
-        if (words.size() < 2 || words[0] != keyword)
-            FiberFileFault(name, std::string("bad ") + keyword + " line \"" + line.substr(0, 80) + "\"");
-        const CLegacyDataType* type = FindLegacyDataType(words[1]);
-        if (!type || !type->cellArray)
-            FiberFileFault(name, std::string(keyword) + ": unsupported data type " + words[1]);
-        return type->binaryBytes;
-    }
-
-    void ReadOffsetValues(std::vector<long long>& values, int count, int width, const char* block,
-                          long long declared, const char* units)
-    {
-        if (d.isASCII)
-        {
-            BoundTextValues(count, block, declared, units);
-            values.resize(count);
-            for (int i = 0; i < count; ++i)
-                values[i] = ReadTextInt(block, declared, units, i);
-            return;
-        }
-        if (static_cast<unsigned long long>(width) * count > input.Remaining())
-            FailTruncated(block, declared, units, input.Remaining() / width);
-        values.resize(count);
-        std::vector<unsigned char> bytes(static_cast<std::size_t>(width) * count);
-        input.ReadBytes(bytes.data(), bytes.size());
-        for (int i = 0; i < count; ++i)
-        {
-            const unsigned char* b = bytes.data() + static_cast<std::size_t>(width) * i;
-            values[i] = width == 8 ? LoadBigEndianInt64(b) : LoadBigEndianInt32(b);
-        }
-    }
-
-    // A text number is never infinite or NaN (see ReadTextFloat), so the
-    // BINARY points are held to the same rule.
-    [[noreturn]] void RefuseNonFinitePoint()
-    {
-        std::size_t i = 0;
-        while (std::isfinite(d.allPoints[i].x) && std::isfinite(d.allPoints[i].y) && std::isfinite(d.allPoints[i].z))
-            ++i;
-        FiberFileFault(name, "POINTS block: point " + std::to_string(i) + " is not finite");
-    }
-
-    [[noreturn]] void FailBadId(int fiber, long long id)
-    {
-        FiberFileFault(name, "fibre " + std::to_string(fiber) + " has point id " + std::to_string(id) +
-                                 " outside 0.." + std::to_string(static_cast<long long>(d.numPoints) - 1));
-    }
-
-    void CheckPointIds(int f)
-    {
-        for (int id : d.allFibers[f])
-            if (id < 0 || id >= d.numPoints)
-                FailBadId(f, id);
-    }
-
-    void CheckPointIds()
-    {
-        for (int f = 0; f < d.numFibers; ++f)
-            CheckPointIds(f);
+        return std::min<long long>(count, file.Size() / 2 + 1);
     }
 };
 
-} // namespace
-
-// ---------------------------------------------------------------- reading
-
-namespace
+// The file is ASCII when its third line says so, as the fibre files of
+// this system are told apart; the walk then reads it in that encoding.
+bool ThirdLineSaysAscii(const CLegacyMappedFile& file)
 {
-
-void OpenForReading(std::fstream& stream, const std::string& fileName, bool binary, bool fatalOpen)
-{
-    if (fatalOpen)
-    {
-        if (binary)
-            OpenReadStrmBinary(stream, fileName);
-        else
-            OpenReadStrmAscii(stream, fileName);
-        return;
-    }
-    stream.open(fileName, binary ? std::ios::in | std::ios::binary : std::ios::in);
-    if (stream.fail())
-        throw FiberReadError{"Error while opening file :" + fileName, false};
+    CLegacyTextCursor in{file.Data(), file.Size()};
+    std::string_view line;
+    for (int i = 0; i < 3; ++i)
+        if (!in.NextLine(line))
+            line = std::string_view();
+    return line.find("ASCII") != std::string_view::npos || line.find("ascii") != std::string_view::npos;
 }
 
 // Reads d.fileName into d; throws FiberReadError on a file it cannot read.
-void ReadFiberFile(CFibersPrivacy& d, bool fatalOpen)
+void ReadFiberFile(CFibersPrivacy& d)
 {
     d.needSwap = true;
     d.hasPointColor = true;
     d.hasLabel = false;
-    {
-        std::fstream header;
-        OpenForReading(header, d.fileName, false, fatalOpen);
-        FiberInput input(header);
-        std::string line;
-        for (int i = 0; i < 3; ++i)
-            if (!input.ReadLine(line))
-                line.clear();
-        d.isASCII = line.find("ASCII") != std::string::npos || line.find("ascii") != std::string::npos;
-    }
-    std::fstream stream;
-    OpenForReading(stream, d.fileName, !d.isASCII, fatalOpen);
-    FiberReader reader(d, stream);
-    if (d.isASCII)
-        reader.ReadAscii();
-    else
-        reader.ReadBinary();
+    CLegacyMappedFile file;
+    std::string problem;
+    if (!file.Open(d.fileName, problem))
+        FailToOpen(d.fileName);
+    d.isASCII = ThirdLineSaysAscii(file);
+    FiberRule rule(d, file);
+    CLegacyStructure structure;
+    if (!ReadLegacyStructure(file.Data(), file.Size(), structure, problem, &rule,
+                             d.isASCII ? LegacyEncoding::Ascii : LegacyEncoding::Binary))
+        FiberFileFault(d.fileName, problem);
+    rule.Finish();
 }
 
 } // namespace
@@ -712,7 +276,7 @@ CFibers::CFibers(std::string fileName) : m_data(new CFibersPrivacy)
     m_data->fileName = fileName;
     try
     {
-        ReadFiberFile(*m_data, true);
+        ReadFiberFile(*m_data);
     }
     catch (const FiberReadError& error)
     {
@@ -727,7 +291,7 @@ bool CheckFiberFile(const std::string& fileName, std::string& problem)
     record.fileName = fileName;
     try
     {
-        ReadFiberFile(record, false);
+        ReadFiberFile(record);
     }
     catch (const FiberReadError& error)
     {
@@ -743,18 +307,26 @@ void CFibers::ReadFiberLabel(std::string labelName)
     CFibersPrivacy& d = *m_data;
     if (!d.isASCII)
         ExitWithMessage(std::cout, "Error! Only supports ascii mode now.");
-    std::fstream stream;
-    OpenReadStrmAscii(stream, d.fileName);
-    FiberInput input(stream);
-    std::string line;
-    if (FindLine(input, labelName.c_str(), line))
-        input.ReadLine(line); // the block's lookup-table line
+    CLegacyMappedFile file;
+    std::string problem;
+    if (!file.Open(d.fileName, problem))
+        ExitWithMessage(std::cerr, "Error while opening file :", d.fileName);
+    CLegacyTextCursor in{file.Data(), file.Size()};
+    std::string_view line;
+    while (in.NextLine(line))
+    {
+        if (line.find(labelName) != std::string_view::npos)
+        {
+            in.NextLine(line); // the block's lookup-table line
+            break;
+        }
+    }
     d.fiberLabel.resize(d.numFibers, 0);
     // As stream extraction: the first value that does not read ends the block.
     for (int i = 0; i < d.numFibers; ++i)
     {
         int value;
-        if (input.ReadInt(value) != FiberInput::Number::Good)
+        if (!in.Extract(value))
             break;
         d.fiberLabel[i] = value;
     }

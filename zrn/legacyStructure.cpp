@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -138,20 +139,24 @@ bool IsBlank(std::string_view text)
 using ValueKind = LegacyValueKind;
 using ValueType = CLegacyDataType;
 
-// A whole word that a C++ stream extracts as one number ("C" locale):
-// infinities, NaN and hexadecimal forms fail there, and so they do here.
-bool ParseTextFloat(std::string_view word, bool isDouble, double& value)
+// A number token as a float or a double.
+bool ConvertTextFloat(const char* first, const char* last, bool isDouble, double& value)
 {
-    const char* first = word.data();
-    const char* last = first + word.size();
-    if (FloatTokenLength(first, last) != word.size())
-        return false;
     if (isDouble)
         return ConvertFloat(first, last, value);
     float single = 0.0f;
     const bool good = ConvertFloat(first, last, single);
     value = single;
     return good;
+}
+
+// A whole word that a C++ stream extracts as one number ("C" locale):
+// infinities, NaN and hexadecimal forms fail there, and so they do here.
+bool ParseTextFloat(std::string_view word, bool isDouble, double& value)
+{
+    const char* first = word.data();
+    const char* last = first + word.size();
+    return FloatTokenLength(first, last) == word.size() && ConvertTextFloat(first, last, isDouble, value);
 }
 
 // A whole word of decimal digits with an optional sign.
@@ -201,8 +206,9 @@ struct BlockInfo
 class Checker : private CLegacyTextCursor
 {
   public:
-    Checker(const char* data, std::size_t size, std::vector<CLegacyArrayBlock>& binaryArrays)
-        : CLegacyTextCursor{data, size}, arrays(binaryArrays)
+    Checker(const char* data, std::size_t size, std::vector<CLegacyArrayBlock>& binaryArrays,
+            CLegacyStructureVisitor* structureVisitor, LegacyEncoding fileEncoding)
+        : CLegacyTextCursor{data, size}, arrays(binaryArrays), visitor(structureVisitor), encoding(fileEncoding)
     {
     }
 
@@ -229,6 +235,26 @@ class Checker : private CLegacyTextCursor
     bool dataSectionSeen = false;
     std::vector<CLegacyArrayBlock>& arrays;
     std::string_view arrayHeader; // the line declaring the array being read
+
+    // ---- what the visitor is handed
+    enum class Sink
+    {
+        None,
+        Points,
+        Array
+    };
+    static const std::size_t kRunLength = 3 * 1365; // whole triples of coordinates or colours
+    CLegacyStructureVisitor* visitor;
+    LegacyEncoding encoding;
+    Sink sink = Sink::None; // where the values of the block being read go
+    double run[kRunLength];
+    std::size_t runLength = 0;
+    long long runFirst = 0;
+    std::vector<long long> cellIds;     // the ids of the cell being read
+    std::vector<long long> cellOffsets; // the offsets of a cell block being read
+    bool inDataSection = false;
+    bool inPointData = false;
+    std::string_view arrayKind, arrayName; // of the attribute array being read
 
     // ---- low level reading
 
@@ -285,6 +311,28 @@ class Checker : private CLegacyTextCursor
 
     // ---- values
 
+    void Deliver(long long index, double value, std::size_t reached)
+    {
+        if (runLength == 0)
+            runFirst = index;
+        run[runLength++] = value;
+        if (runLength == kRunLength)
+            FlushRun(reached);
+    }
+
+    void FlushRun(std::size_t reached)
+    {
+        if (runLength > 0)
+        {
+            if (sink == Sink::Points)
+                visitor->PointValues(runFirst, run, runLength);
+            else
+                visitor->ArrayValues(runFirst, run, runLength);
+            runLength = 0;
+        }
+        visitor->Consumed(reached);
+    }
+
     template <class OnValue>
     void ReadValues(const ValueType& type, long long count, const BlockInfo& block, ValueUse use, OnValue&& onValue)
     {
@@ -292,6 +340,9 @@ class Checker : private CLegacyTextCursor
             ReadBinaryValues(type, count, block, use, onValue);
         else
             ReadTextValues(type, count, block, use, onValue);
+        if (visitor)
+            FlushRun(pos);
+        sink = Sink::None;
     }
 
     [[noreturn]] void FailTruncated(const BlockInfo& block, long long count, long long valuesFound)
@@ -304,18 +355,27 @@ class Checker : private CLegacyTextCursor
     void ReadTextValues(const ValueType& type, long long count, const BlockInfo& block, ValueUse use,
                         OnValue& onValue)
     {
+        const bool floating = type.kind == ValueKind::Floating;
         for (long long i = 0; i < count; ++i)
         {
-            const std::string_view word = PeekWordAndAdvance();
+            bool whole = false;
+            const std::string_view word = floating ? NumberWord(FloatTokenLength, whole)
+                                                   : NumberWord(IntegerTokenLength, whole);
             if (word.empty())
                 FailTruncated(block, count, i);
             bool good = false;
-            if (type.kind == ValueKind::Floating)
+            if (!whole)
+            {
+                // a word that is not one number
+            }
+            else if (floating)
             {
                 double value = 0.0;
-                good = ParseTextFloat(word, type.binaryBytes == 8, value);
+                good = ConvertTextFloat(word.data(), word.data() + word.size(), type.binaryBytes == 8, value);
                 if (good && use == ValueUse::Coordinates && !std::isfinite(value))
                     good = false;
+                if (good && sink != Sink::None)
+                    Deliver(i, value, pos);
             }
             else
             {
@@ -324,12 +384,33 @@ class Checker : private CLegacyTextCursor
                 if (good && type.kind == ValueKind::Bit && value > 1)
                     good = false;
                 if (good && use == ValueUse::Ids)
+                {
                     onValue(i, value);
+                    if (visitor && (i & 0xffff) == 0xffff)
+                        visitor->Consumed(pos);
+                }
+                if (good && sink != Sink::None)
+                    Deliver(i, static_cast<double>(value), pos);
             }
             if (!good)
                 Fail(block.name + ": bad value " + Quoted(word) + " (value " + std::to_string(i + 1) + " of " +
                      std::to_string(count) + ")");
         }
+    }
+
+    // The next word, and whether the number token at its start is all of it;
+    // the common case found with one scan.
+    template <class TokenLength>
+    std::string_view NumberWord(TokenLength tokenLength, bool& whole)
+    {
+        SkipSpace();
+        const char* first = text + pos;
+        const std::size_t length = tokenLength(first, text + size);
+        whole = length > 0 && length <= 255 && (pos + length == size || IsLegacySpace(first[length]));
+        if (!whole)
+            return PeekWordAndAdvance();
+        pos += length;
+        return std::string_view(first, length);
     }
 
     // The rest of a block's header line and its line feed, which VTK reads
@@ -366,14 +447,22 @@ class Checker : private CLegacyTextCursor
         const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text + pos);
         if (use == ValueUse::Plain && !arrayHeader.empty() && type.kind != ValueKind::Bit)
             arrays.push_back({arrayHeader, &type, pos, count});
-        if (use == ValueUse::Coordinates)
+        if (use == ValueUse::Coordinates || sink != Sink::None)
         {
-            for (long long i = 0; i < count; ++i)
+            // In runs, each handed on once checked: the pages behind can go.
+            const long long runValues = 3 << 16;
+            for (long long start = 0; start < count; start += runValues)
             {
-                const unsigned char* b = bytes + i * bytesPerValue;
-                if (!(bytesPerValue == 4 ? IsFiniteBigEndianFloat(b) : IsFiniteBigEndianDouble(b)))
-                    Fail(block.name + ": coordinate " + std::to_string(i + 1) + " of " + std::to_string(count) +
-                         " is not finite");
+                const long long n = std::min(runValues, count - start);
+                const unsigned char* run = bytes + start * bytesPerValue;
+                if (use == ValueUse::Coordinates)
+                    CheckFinite(run, start, n, count, bytesPerValue, block);
+                if (sink == Sink::Points)
+                    visitor->PointBytes(start, run, n);
+                else if (sink == Sink::Array)
+                    visitor->ArrayBytes(start, run, n);
+                if (visitor)
+                    visitor->Consumed(pos + static_cast<std::size_t>((start + n) * bytesPerValue));
             }
         }
         else if (use == ValueUse::Ids)
@@ -382,9 +471,23 @@ class Checker : private CLegacyTextCursor
             {
                 const unsigned char* b = bytes + i * bytesPerValue;
                 onValue(i, bytesPerValue == 4 ? LoadBigEndianInt32(b) : LoadBigEndianInt64(b));
+                if (visitor && (i & 0xffff) == 0xffff)
+                    visitor->Consumed(pos + static_cast<std::size_t>(i * bytesPerValue));
             }
         }
         pos += needed;
+    }
+
+    void CheckFinite(const unsigned char* bytes, long long first, long long n, long long count,
+                     long long bytesPerValue, const BlockInfo& block)
+    {
+        for (long long i = 0; i < n; ++i)
+        {
+            const unsigned char* b = bytes + i * bytesPerValue;
+            if (!(bytesPerValue == 4 ? IsFiniteBigEndianFloat(b) : IsFiniteBigEndianDouble(b)))
+                Fail(block.name + ": coordinate " + std::to_string(first + i + 1) + " of " + std::to_string(count) +
+                     " is not finite");
+        }
     }
 
     void ReadPlainValues(const ValueType& type, long long count, const BlockInfo& block)
@@ -507,7 +610,9 @@ class Checker : private CLegacyTextCursor
         if (AtEnd())
             Fail("header truncated: no ASCII or BINARY line");
         const std::string_view typeLine = Trimmed(RestOfLine());
-        if (EqualsNoCase(typeLine, "ascii"))
+        if (encoding != LegacyEncoding::FromHeader)
+            binary = encoding == LegacyEncoding::Binary;
+        else if (EqualsNoCase(typeLine, "ascii"))
             binary = false;
         else if (EqualsNoCase(typeLine, "binary"))
             binary = true;
@@ -615,15 +720,31 @@ class Checker : private CLegacyTextCursor
         const ValueType& type = ReadValueType("POINTS");
         if (type.kind != ValueKind::Floating)
             Fail("POINTS: unsupported data type " + Quoted(type.name) + " (float or double expected)");
+        if (visitor)
+        {
+            visitor->BeginPoints(count, type);
+            sink = Sink::Points;
+        }
         ReadValues(type, count * 3, block, ValueUse::Coordinates, [](long long, long long) {});
         SkipArrayMetaData(3, "POINTS");
         numPoints = count;
     }
 
+    template <class Call>
+    [[gnu::noinline]] static void NoInline(const Call& call, long long index, long long value)
+    {
+        call(index, value);
+    }
+
+    [[noreturn, gnu::noinline]] static void FailNegativeId(const std::string& blockName, long long id)
+    {
+        Fail(blockName + ": negative point id " + std::to_string(id));
+    }
+
     void NoteId(const std::string& blockName, long long id)
     {
         if (id < 0)
-            Fail(blockName + ": negative point id " + std::to_string(id));
+            FailNegativeId(blockName, id);
         maxPointId = std::max(maxPointId, id);
     }
 
@@ -631,6 +752,8 @@ class Checker : private CLegacyTextCursor
     {
         const long long first = ReadCount(blockName + " cell count");
         const long long second = ReadCount(blockName + " size");
+        if (visitor)
+            visitor->BeginCells(blockName, majorVersion < 5 ? first : std::max<long long>(first - 1, 0));
         if (majorVersion < 5)
         {
             // VTK reads the declared size of ids even for 0 cells.
@@ -648,13 +771,11 @@ class Checker : private CLegacyTextCursor
         const ValueType& intType = *FindLegacyDataType("int");
         long long cellsSeen = 0;
         long long idsLeft = 0; // ids still due in the current cell
-        ReadValues(intType, total, block, ValueUse::Ids, [&](long long index, long long value) {
-            if (idsLeft > 0)
-            {
-                NoteId(blockName, value);
-                --idsLeft;
-                return;
-            }
+        // The ids inline, the start of each cell out of line: a value is
+        // far more often an id than a count.
+        const auto startCell = [&](long long index, long long value) {
+            if (visitor)
+                visitor->CellSize(blockName, value);
             if (value < minimumIds)
                 Fail(blockName + ": cell " + std::to_string(cellsSeen) + " has " + std::to_string(value) +
                      " point ids, at least " + std::to_string(minimumIds) + " needed");
@@ -665,6 +786,27 @@ class Checker : private CLegacyTextCursor
                 Fail(blockName + ": more cells than the declared " + std::to_string(cells));
             ++cellsSeen;
             idsLeft = value;
+            if (visitor)
+                cellIds.clear();
+            if (visitor && value == 0)
+                visitor->Cell(blockName, cellIds.data(), 0);
+        };
+        ReadValues(intType, total, block, ValueUse::Ids, [&](long long index, long long value) {
+            if (idsLeft == 0)
+            {
+                NoInline(startCell, index, value);
+                return;
+            }
+            if (value < 0)
+                FailNegativeId(blockName, value);
+            maxPointId = std::max(maxPointId, value);
+            --idsLeft;
+            if (visitor)
+            {
+                cellIds.push_back(value);
+                if (idsLeft == 0)
+                    visitor->Cell(blockName, cellIds.data(), cellIds.size());
+            }
         });
         if (cellsSeen != cells)
             Fail(blockName + ": declared " + std::to_string(cells) + " cells, size " + std::to_string(total) +
@@ -685,10 +827,13 @@ class Checker : private CLegacyTextCursor
         const ValueType& offsetType = ReadCellArrayHeader(blockName, "offsets", "OFFSETS");
         const BlockInfo offsetBlock{blockName + " OFFSETS", "offsets", 1};
         CLegacyOffsetRule rule(blockName, connectivityCount, minimumIds);
+        cellOffsets.clear();
         ReadValues(offsetType, offsetCount, offsetBlock, ValueUse::Ids, [&](long long, long long value) {
             const std::string problem = rule.Take(value);
             if (!problem.empty())
                 Fail(problem);
+            if (visitor)
+                cellOffsets.push_back(value);
         });
         const std::string problem = rule.Finish();
         if (!problem.empty())
@@ -698,8 +843,25 @@ class Checker : private CLegacyTextCursor
         if (&connectivityType != &offsetType)
             Fail(blockName + ": OFFSETS and CONNECTIVITY have different data types");
         const BlockInfo connectivityBlock{blockName + " CONNECTIVITY", "ids", 1};
+        std::size_t cell = 0; // the next cell handed to the visitor
+        const auto handCellsEndingBy = [&](long long end) {
+            for (; cell + 1 < cellOffsets.size() && cellOffsets[cell + 1] <= end; ++cell)
+            {
+                visitor->Cell(blockName, cellIds.data(), cellIds.size());
+                cellIds.clear();
+            }
+        };
+        if (visitor)
+            handCellsEndingBy(0);
         ReadValues(connectivityType, connectivityCount, connectivityBlock, ValueUse::Ids,
-                   [&](long long, long long value) { NoteId(blockName, value); });
+                   [&](long long index, long long value) {
+                       NoteId(blockName, value);
+                       if (visitor)
+                       {
+                           cellIds.push_back(value);
+                           handCellsEndingBy(index + 1);
+                       }
+                   });
         SkipArrayMetaData(1, connectivityBlock.name);
         numCells += offsetCount - 1;
     }
@@ -727,6 +889,8 @@ class Checker : private CLegacyTextCursor
             if ((isPointData && seenPointData) || (!isPointData && seenCellData))
                 Fail("second " + sectionName + " section");
             (isPointData ? seenPointData : seenCellData) = true;
+            inDataSection = true;
+            inPointData = isPointData;
             const long long count = ReadCount(sectionName + " count");
             const long long expected = isPointData ? std::max<long long>(numPoints, 0) : numCells;
             if (count != expected)
@@ -780,7 +944,20 @@ class Checker : private CLegacyTextCursor
 
     std::string ReadArrayName(const char* keyword)
     {
-        return std::string(keyword) + " " + std::string(NextWord(std::string("name of ") + keyword));
+        arrayKind = keyword;
+        arrayName = NextWord(std::string("name of ") + keyword);
+        return std::string(keyword) + " " + std::string(arrayName);
+    }
+
+    // Hands the header of an attribute array of a data section to the
+    // visitor and its values after it.
+    void BeginArray(const ValueType& type, long long components, long long tuples)
+    {
+        if (!visitor || !inDataSection)
+            return;
+        visitor->BeginArray({inPointData, arrayKind, arrayName, &type, components, tuples});
+        if (type.kind != ValueKind::Bit && type.kind != ValueKind::String)
+            sink = Sink::Array;
     }
 
     void ReadTypedArray(const std::string& blockName, long long tuples, long long components,
@@ -788,6 +965,7 @@ class Checker : private CLegacyTextCursor
     {
         const ValueType& type = ReadValueType(blockName, stringAllowed);
         const BlockInfo block{blockName, "tuples", components};
+        BeginArray(type, components, tuples);
         if (type.kind == ValueKind::String)
             ReadStringValues(tuples * components, block);
         else
@@ -850,6 +1028,7 @@ class Checker : private CLegacyTextCursor
         NextWord("lookup table name of " + blockName);
         const BlockInfo block{blockName, "tuples", components};
         CheckFits(tuples, components, blockName);
+        BeginArray(type, components, tuples);
         ReadPlainValues(type, tuples * components, block);
         SkipArrayMetaData(components, blockName);
     }
@@ -862,7 +1041,9 @@ class Checker : private CLegacyTextCursor
             Fail(blockName + ": bad component count 0");
         CheckFits(tuples, components, blockName);
         const BlockInfo block{blockName, "tuples", components};
-        ReadPlainValues(*FindLegacyDataType(binary ? "unsigned_char" : "float"), tuples * components, block);
+        const ValueType& type = *FindLegacyDataType(binary ? "unsigned_char" : "float");
+        BeginArray(type, components, tuples);
+        ReadPlainValues(type, tuples * components, block);
         SkipArrayMetaData(components, blockName);
     }
 
@@ -910,6 +1091,8 @@ class Checker : private CLegacyTextCursor
                      " expected");
             CheckFits(arrayTuples, components, blockName);
             arrayHeader = tuples >= 0 ? LineAround(arrayName) : std::string_view();
+            arrayKind = "FIELD";
+            this->arrayName = arrayName;
             ReadTypedArray(blockName, arrayTuples, components, true);
         }
     }
@@ -926,12 +1109,13 @@ class Checker : private CLegacyTextCursor
 
 } // namespace
 
-bool ReadLegacyStructure(const char* data, std::size_t size, CLegacyStructure& structure, std::string& problem)
+bool ReadLegacyStructure(const char* data, std::size_t size, CLegacyStructure& structure, std::string& problem,
+                         CLegacyStructureVisitor* visitor, LegacyEncoding encoding)
 {
     structure = CLegacyStructure();
     try
     {
-        Checker checker(data, size, structure.binaryArrays);
+        Checker checker(data, size, structure.binaryArrays, visitor, encoding);
         checker.Run();
         structure.points = checker.Points();
         structure.cells = checker.Cells();
@@ -1006,25 +1190,41 @@ double LoadBigEndianValue(const CLegacyDataType& type, const unsigned char* byte
     }
 }
 
-bool ReadWholeFile(const std::string& fileName, std::string& bytes, std::string& problem)
+namespace
 {
-    // Opened without blocking, so that a FIFO is refused like any other
-    // file that is not regular.
+
+// Opens a regular file for reading, its size in `size`; -1 with the problem
+// otherwise. Opened without blocking, so that a FIFO is refused like any
+// other file that is not regular.
+int OpenRegularFile(const std::string& fileName, std::size_t& size, std::string& problem)
+{
     const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
     {
         problem = std::string("cannot open the file (") + std::strerror(errno) + ")";
-        return false;
+        return -1;
     }
     struct stat info;
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
     {
         ::close(fd);
         problem = "not a regular file";
-        return false;
+        return -1;
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    bytes.resize(static_cast<std::size_t>(info.st_size));
+    size = static_cast<std::size_t>(info.st_size);
+    return fd;
+}
+
+} // namespace
+
+bool ReadWholeFile(const std::string& fileName, std::string& bytes, std::string& problem)
+{
+    std::size_t size = 0;
+    const int fd = OpenRegularFile(fileName, size, problem);
+    if (fd < 0)
+        return false;
+    bytes.resize(size);
     std::size_t done = 0;
     while (done < bytes.size())
     {
@@ -1044,6 +1244,56 @@ bool ReadWholeFile(const std::string& fileName, std::string& bytes, std::string&
     ::close(fd);
     bytes.resize(done);
     return true;
+}
+
+CLegacyMappedFile::~CLegacyMappedFile()
+{
+    if (size > 0)
+        ::munmap(const_cast<char*>(data), size);
+}
+
+bool CLegacyMappedFile::Open(const std::string& fileName, std::string& problem)
+{
+    std::size_t length = 0;
+    const int fd = OpenRegularFile(fileName, length, problem);
+    if (fd < 0)
+        return false;
+    if (length > 0)
+    {
+        void* mapped = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE, fd, 0);
+        if (mapped == MAP_FAILED)
+        {
+            problem = std::string("cannot map the file (") + std::strerror(errno) + ")";
+            ::close(fd);
+            return false;
+        }
+        data = static_cast<const char*>(mapped);
+        size = length;
+        Populate(0);
+    }
+    ::close(fd);
+    return true;
+}
+
+// Page tables filled for the two windows ahead in one call: far cheaper than a
+// fault per page. Kernels without it fault the pages in as they are read.
+void CLegacyMappedFile::Populate(std::size_t from)
+{
+    if (from < size)
+        ::madvise(const_cast<char*>(data) + from, std::min(2 * kWindow, size - from), MADV_POPULATE_READ);
+}
+
+void CLegacyMappedFile::Release(std::size_t offset)
+{
+    // Every window: one call per run of values would cost more than the
+    // pages it gives back.
+    static const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::size_t end = std::min(offset, size) / page * page;
+    if (end < released + kWindow)
+        return;
+    ::madvise(const_cast<char*>(data) + released, end - released, MADV_DONTNEED);
+    released = end;
+    Populate(released);
 }
 
 } // namespace ZRN

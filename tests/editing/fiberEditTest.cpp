@@ -102,15 +102,18 @@ TEST_F(FiberEditTest, LabelsComeFromTheNamedBlockOfTheSetsFile)
         {LabelBlock(5, "3 x 4 1 5"), "fiberLabel", {3, 0, 0, 0, 0}},           // extraction stops
         {LabelBlock(5, "3 99999999999 4 1 5"), "fiberLabel", {3, 0, 0, 0, 0}}, // out of int range
     };
+    // The set is read from a well-formed file; the label reader reads the
+    // file as it is when called, malformed label blocks included.
     for (const Case& c : cases)
     {
-        CFibers fibers(Write("labelled.vtk", FiberSetText({10, 2, 7, 6, 5}, c.block)));
+        CFibers fibers(Write("labelled.vtk", FiberSetText({10, 2, 7, 6, 5})));
+        Write("labelled.vtk", FiberSetText({10, 2, 7, 6, 5}, c.block));
         fibers.ReadFiberLabel(c.name);
         EXPECT_EQ(fibers.GetALLFiberLabel(), c.expected) << c.block;
     }
     // A block shorter than the set (the file ends) fills what it holds.
-    const std::string path = Write("short.vtk", FiberSetText({3, 2, 2}) + LabelBlock(3, "7 8"));
-    CFibers fibers(path);
+    CFibers fibers(Write("short.vtk", FiberSetText({3, 2, 2})));
+    Write("short.vtk", FiberSetText({3, 2, 2}) + LabelBlock(3, "7 8"));
     fibers.ReadFiberLabel("fiberLabel");
     EXPECT_EQ(fibers.GetALLFiberLabel(), (std::vector<int>{7, 8, 0}));
 }

@@ -9,6 +9,9 @@
 #include <limits>
 #include <sstream>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <vtkCellArray.h>
 #include <vtkIdList.h>
 #include <vtkNew.h>
@@ -41,6 +44,9 @@ namespace
 
 const std::string kHeaderAscii = "# vtk DataFile Version 2.0\nall fibers\nASCII\nDATASET POLYDATA\n";
 const std::string kHeaderBinary = "# vtk DataFile Version 2.0\nall fibers\nBINARY\nDATASET POLYDATA\n";
+// The version from which cell blocks hold OFFSETS and CONNECTIVITY.
+const std::string kHeaderAscii5 = "# vtk DataFile Version 5.1\nall fibers\nASCII\nDATASET POLYDATA\n";
+const std::string kHeaderBinary5 = "# vtk DataFile Version 5.1\nall fibers\nBINARY\nDATASET POLYDATA\n";
 const std::string kPointsText = "POINTS 5 float\n0 0 0\n1 0 0\n3 0 0\n0 2.5 -1\n0 0 1\n";
 const std::string kLinesText = "LINES 2 7\n3 0 1 2 \n2 3 4 \n";
 const std::string kColoursText =
@@ -294,13 +300,13 @@ TEST_F(FibersTest, LayoutVariantsOfTheFormat)
     CFibers cellData(Write("cells.vtk", BinarySet("CELL_DATA 2\nCOLOR_SCALARS c 3\nabcdef\n" + kBinaryColourBlock)));
     EXPECT_EQ(cellData.GetPointColorBinary(0).x, 0xff);
     // The 5.1 layout in ASCII.
-    CFibers offsets(Write("offsets.vtk", kHeaderAscii + kPointsText +
+    CFibers offsets(Write("offsets.vtk", kHeaderAscii5 + kPointsText +
                                              "LINES 3 5\nOFFSETS vtktypeint64\n0 3 5\nCONNECTIVITY vtktypeint64\n"
                                              "0 1 2 3 4\n" + kColoursText));
     EXPECT_EQ(FibersOf(offsets), (std::vector<std::vector<int>>{{0, 1, 2}, {3, 4}}));
     EXPECT_EQ(offsets.GetPointColorBinary(4), ZRN::Vector3D<unsigned char>(51, 102, 153));
     // The cell array type words VTK reads, by the width they have in BINARY.
-    const std::string binaryPoints = kHeaderBinary + "POINTS 5 float\n" + BigEndianFloats(kCoordinates) + "\n";
+    const std::string binaryPoints = kHeaderBinary5 + "POINTS 5 float\n" + BigEndianFloats(kCoordinates) + "\n";
     CFibers idType(Write("idtype.vtk", binaryPoints + "LINES 3 5\nOFFSETS vtkidtype\n" + BigEndianInts({0, 3, 5}) +
                                            "\nCONNECTIVITY vtkidtype\n" + BigEndianInts({0, 1, 2, 3, 4}) + "\n"));
     EXPECT_EQ(FibersOf(idType), (std::vector<std::vector<int>>{{0, 1, 2}, {3, 4}}));
@@ -311,6 +317,13 @@ TEST_F(FibersTest, LayoutVariantsOfTheFormat)
     CFibers scalars(Write("scalars.vtk", kHeaderAscii + kPointsText + kLinesText +
                                              "POINT_DATA 5\nSCALARS fa float\nLOOKUP_TABLE default\n1 2 3 4 5\n"));
     EXPECT_EQ(scalars.GetPointColorBinary(0), ZRN::Vector3D<unsigned char>());
+    // BINARY double coordinates are kept as floats.
+    std::string doubles;
+    for (double v : {0.1, -2.5, 1e30})
+        for (int k = 7; k >= 0; --k)
+            doubles += static_cast<char>(reinterpret_cast<const unsigned char*>(&v)[k]);
+    CFibers wideCoordinates(Write("double.vtk", kHeaderBinary + "POINTS 1 double\n" + doubles + "\n"));
+    EXPECT_EQ(wideCoordinates.GetPointCoords(0), PointCoordType(0.1f, -2.5f, 1e30f));
 }
 
 TEST_F(FibersTest, MissingColourBlocks)
@@ -428,8 +441,7 @@ TEST_F(FibersTest, CopiesAndByteOrder)
 // Coordinates as text: the reader takes exactly what stream extraction takes.
 TEST_F(FibersTest, NumbersReadAsStreamExtractionReadsThem)
 {
-    const char* accepted[] = {"1.5e3 +2 -0", ".5 5. 1e-50", "1E+2 007 -1.25e-3", "3.4028235e38 1e-45 0.1",
-                              "1-2 3", "4.5.5 6"};
+    const char* accepted[] = {"1.5e3 +2 -0", ".5 5. 1e-50", "1E+2 007 -1.25e-3", "3.4028235e38 1e-45 0.1"};
     for (const char* coordinates : accepted)
     {
         std::istringstream stream(coordinates);
@@ -448,7 +460,16 @@ TEST_F(FibersTest, NumbersReadAsStreamExtractionReadsThem)
         const std::string path = Write("bad.vtk", kHeaderAscii + "POINTS 1 float\n" + coordinates + "\nLINES 0 0\n");
         const ChildResult child = RunInChild([&] { CFibers fibers(path); });
         EXPECT_EQ(child.exitCode, 1) << coordinates;
-        EXPECT_NE(child.err.find("POINTS block: bad number"), std::string::npos) << child.err;
+        EXPECT_NE(child.err.find("POINTS: bad value"), std::string::npos) << child.err;
+    }
+    // Each whitespace-separated word is one number or none, where stream
+    // extraction would split it.
+    for (const char* coordinates : {"1-2 3", "4.5.5 6"})
+    {
+        const std::string path = Write("bad.vtk", kHeaderAscii + "POINTS 1 float\n" + coordinates + "\nLINES 0 0\n");
+        const ChildResult child = RunInChild([&] { CFibers fibers(path); });
+        EXPECT_EQ(child.exitCode, 1) << coordinates;
+        EXPECT_NE(child.err.find("POINTS: bad value"), std::string::npos) << child.err;
     }
     // A file far larger than the reader's buffer: numbers cut at every refill.
     std::ostringstream text;
@@ -476,48 +497,47 @@ TEST_F(FibersTest, HostileFilesEndWithAMessage)
         std::string content;
         const char* err; // expected in the error stream; empty: the output stream holds the byte-order message
     } cases[] = {
-        {"negative count", kHeaderAscii + "POINTS -5 float\n", "bad count in line \"POINTS -5 float\""},
+        {"negative count", kHeaderAscii + "POINTS -5 float\n", "bad number of points '-5'"},
         {"huge count", kHeaderAscii + "POINTS 1000000000 float\n0 0 0\n",
          "POINTS block truncated: declared 1000000000 points, file holds 1"},
-        {"bad number", kHeaderAscii + "POINTS 1 float\n0 x 0\n", "POINTS block: bad number 'x'"},
-        {"nan", kHeaderAscii + "POINTS 1 float\n0 nan 0\n", "POINTS block: bad number 'nan'"},
+        {"bad number", kHeaderAscii + "POINTS 1 float\n0 x 0\n", "POINTS: bad value 'x' (value 2 of 3)"},
+        {"nan", kHeaderAscii + "POINTS 1 float\n0 nan 0\n", "POINTS: bad value 'nan' (value 2 of 3)"},
         {"binary nan", kHeaderBinary + "POINTS 2 float\n" +
                            BigEndianFloats({0, 0, 0, 1, std::numeric_limits<float>::quiet_NaN(), 0}),
-         "POINTS block: point 1 is not finite"},
+         "POINTS: coordinate 5 of 6 is not finite"},
         {"binary infinity", kHeaderBinary + "POINTS 1 float\n" +
                                 BigEndianFloats({0, 0, -std::numeric_limits<float>::infinity()}),
-         "POINTS block: point 0 is not finite"},
-        {"int32 word", kHeaderAscii + kPointsText + "LINES 2 2\nOFFSETS vtktypeint32\n0 2\n",
-         "OFFSETS: unsupported data type vtktypeint32"},
+         "POINTS: coordinate 3 of 3 is not finite"},
+        {"int32 word", kHeaderAscii5 + kPointsText + "LINES 2 2\nOFFSETS vtktypeint32\n0 2\n",
+         "LINES OFFSETS: unsupported data type 'vtktypeint32'"},
         {"truncated points", kHeaderAscii + "POINTS 5 float\n0 0 0\n1 0", "POINTS block truncated: declared 5 points"},
         {"truncated lines", kHeaderAscii + kPointsText + "LINES 2 7\n3 0 1 2\n",
-         "LINES block truncated: declared 2 fibres, file holds 1"},
-        {"negative size", kHeaderAscii + kPointsText + "LINES 1 2\n-1 0\n", "fibre 0 has a negative point count"},
+         "LINES block truncated: declared 7 values, file holds 4"},
+        {"negative size", kHeaderAscii + kPointsText + "LINES 1 2\n-1 0\n", "LINES: cell 0 has -1 point ids, at least 0 needed"},
         {"id out of range", kHeaderAscii + kPointsText + "LINES 2 7\n3 0 1 2\n2 3 9\n",
-         "fibre 1 has point id 9 outside 0..4"},
-        {"negative id", kHeaderAscii + kPointsText + "LINES 1 3\n2 -1 0\n", "fibre 0 has point id -1 outside 0..4"},
-        {"truncated colours", kAsciiSet.substr(0, kAsciiSet.size() - 8), "colour block truncated"},
-        {"bad offsets", kHeaderAscii + kPointsText + "LINES 3 5\nOFFSETS vtktypeint64\n0 4 3\nCONNECTIVITY vtktypeint64\n",
+         "point id 9 out of range: the file has 5 points"},
+        {"negative id", kHeaderAscii + kPointsText + "LINES 1 3\n2 -1 0\n", "LINES: negative point id -1"},
+        {"truncated colours", kAsciiSet.substr(0, kAsciiSet.size() - 8), "COLOR_SCALARS pointColor block truncated: declared 5 tuples, file holds 4"},
+        {"bad offsets", kHeaderAscii5 + kPointsText + "LINES 3 5\nOFFSETS vtktypeint64\n0 4 3\nCONNECTIVITY vtktypeint64\n",
          "LINES: cell 1 has -1 point ids, at least 0 needed"},
-        {"offsets past the ids", kHeaderAscii + kPointsText +
+        {"offsets past the ids", kHeaderAscii5 + kPointsText +
                                      "LINES 2 2\nOFFSETS vtktypeint64\n0 3\nCONNECTIVITY vtktypeint64\n0 1\n",
          "LINES: offset 3 beyond the declared connectivity size 2"},
-        {"double points", kHeaderBinary + "POINTS 5 double\n" + std::string(120, '\0'),
-         "POINTS 5 double: BINARY fibre files must hold float coordinates"},
         {"truncated binary points", kHeaderBinary + "POINTS 5 float\n" + std::string(24, '\0'),
          "POINTS block truncated: declared 5 points, file holds 2"},
-        {"size 10000000", binaryPoints + "LINES 1 3\n" + BigEndianInts({10000000, 0}),
-         "LINES block truncated: declared 1 fibres, file holds 0"},
-        {"size 10000001", binaryPoints + "LINES 1 3\n" + BigEndianInts({10000001, 0}), ""},
-        {"size -1", binaryPoints + "LINES 1 3\n" + BigEndianInts({-1, 0}), ""},
+        // A whole block whose first count is out of the bounds of a fibre.
+        {"size 10000000", binaryPoints + "LINES 1 3\n" + BigEndianInts({10000000, 0, 0}),
+         "LINES: cell 0 runs past the declared size 3"},
+        {"size 10000001", binaryPoints + "LINES 1 3\n" + BigEndianInts({10000001, 0, 0}), ""},
+        {"size -1", binaryPoints + "LINES 1 3\n" + BigEndianInts({-1, 0, 0}), ""},
         {"binary id out of range", binaryPoints + "LINES 1 3\n" + BigEndianInts({2, 0, 5}),
-         "fibre 0 has point id 5 outside 0..4"},
+         "point id 5 out of range: the file has 5 points"},
         {"binary 64-bit id out of range",
-         binaryPoints + "LINES 2 2\nOFFSETS vtktypeint64\n" + BigEndianInt64s({0, 2}) + "\nCONNECTIVITY vtktypeint64\n" +
-             BigEndianInt64s({0, 1LL << 40}),
-         "fibre 0 has point id 1099511627776 outside 0..4"},
+         kHeaderBinary5 + "POINTS 5 float\n" + BigEndianFloats(kCoordinates) + "\nLINES 2 2\nOFFSETS vtktypeint64\n" +
+             BigEndianInt64s({0, 2}) + "\nCONNECTIVITY vtktypeint64\n" + BigEndianInt64s({0, 1LL << 40}),
+         "point id 1099511627776 out of range: the file has 5 points"},
         {"truncated binary colours", BinarySet(kBinaryColourBlock.substr(0, kBinaryColourBlock.size() - 1)),
-         "colour block truncated: declared 5 points, file holds 4"},
+         "COLOR_SCALARS pointColor block truncated: declared 5 tuples, file holds 4"},
     };
     for (const auto& c : cases)
     {
@@ -542,6 +562,26 @@ TEST_F(FibersTest, HostileFilesEndWithAMessage)
     const ChildResult missing = RunInChild([&] { CFibers fibers(Path("missing.vtk")); });
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_EQ(missing.err, "Error while opening file :" + Path("missing.vtk") + "\n");
+}
+
+// A FIFO or a directory is refused as a file that cannot be opened, without
+// waiting for a writer (the child's alarm ends a read that blocks).
+TEST_F(FibersTest, FilesThatAreNotRegularAreRefusedAtOnce)
+{
+    ASSERT_EQ(mkfifo(Path("fifo.vtk").c_str(), 0600), 0);
+    for (const std::string& path : {Path("fifo.vtk"), Path("")})
+    {
+        const ChildResult child = RunInChild([&] {
+            alarm(10);
+            CFibers fibers(path);
+        });
+        EXPECT_TRUE(child.exited) << path;
+        EXPECT_EQ(child.exitCode, 1) << path;
+        EXPECT_EQ(child.err, "Error while opening file :" + path + "\n");
+        std::string problem;
+        EXPECT_FALSE(ZRN::CheckFiberFile(path, problem));
+        EXPECT_EQ(problem, "Error while opening file :" + path);
+    }
 }
 
 TEST_F(FibersTest, BadIdsAreFatal)
