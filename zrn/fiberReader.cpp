@@ -119,14 +119,14 @@ class FiberRule : public CLegacyStructureVisitor
         });
     }
 
-    void PointBytes(long long, const unsigned char* bytes, long long n) override
+    bool PointBytes(long long, const unsigned char* bytes, long long n) override
     {
         if (pointType->binaryBytes == 4)
-            ConvertPoints(bytes, n / 3, 12, [](const unsigned char* b) { return LoadBigEndianFloat(b); });
-        else
-            ConvertPoints(bytes, n / 3, 24, [](const unsigned char* b) {
-                return static_cast<float>(LoadBigEndianValue(*FindLegacyDataType("double"), b));
-            });
+            return ConvertPoints(bytes, n / 3, 12, [](const unsigned char* b) { return LoadBigEndianFloat(b); });
+        ConvertPoints(bytes, n / 3, 24, [](const unsigned char* b) {
+            return static_cast<float>(LoadBigEndianValue(*FindLegacyDataType("double"), b));
+        });
+        return false; // the walk checks the doubles themselves
     }
 
     void BeginCells(std::string_view block, long long cells) override
@@ -202,9 +202,10 @@ class FiberRule : public CLegacyStructureVisitor
     bool takingColours = false;
     bool coloursTaken = false;
 
-    // Points of `stride` bytes, their coordinates as load reads them.
+    // Points of `stride` bytes, their coordinates as load reads them; true
+    // when every value converted is finite and none was left out.
     template <class Load>
-    void ConvertPoints(const unsigned char* bytes, long long count, std::size_t stride, Load load)
+    bool ConvertPoints(const unsigned char* bytes, long long count, std::size_t stride, Load load)
     {
         const std::size_t width = stride / 3;
         const std::size_t first = d.allPoints.size();
@@ -220,6 +221,7 @@ class FiberRule : public CLegacyStructureVisitor
             finite &= std::isfinite(point->x) & std::isfinite(point->y) & std::isfinite(point->z);
         }
         pointsFinite &= finite; // a double beyond the range of float
+        return finite && n == static_cast<std::size_t>(count);
     }
 
     // Into the room reserved for the points.

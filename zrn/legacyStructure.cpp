@@ -425,26 +425,34 @@ class Checker : private CLegacyTextCursor
         return pos > start + rest.size();
     }
 
+    // Moves to the data of a BINARY block of count values in `needed` bytes,
+    // which the file must hold.
+    const unsigned char* StartBinaryBlock(const ValueType& type, long long count, unsigned long long needed,
+                                          const BlockInfo& block)
+    {
+        SkipToBinaryData(block);
+        const std::size_t available = size - pos;
+        if (needed > available)
+        {
+            const long long held =
+                type.kind == ValueKind::Bit ? static_cast<long long>(available) * 8
+                                            : static_cast<long long>(available / static_cast<std::size_t>(type.binaryBytes));
+            FailTruncated(block, count, std::min(held, count));
+        }
+        return reinterpret_cast<const unsigned char*>(text + pos);
+    }
+
     template <class OnValue>
     void ReadBinaryValues(const ValueType& type, long long count, const BlockInfo& block, ValueUse use,
                           OnValue& onValue)
     {
         if (count == 0)
             return; // VTK reads nothing, not even the rest of the line
-        SkipToBinaryData(block);
         const long long bytesPerValue = type.kind == ValueKind::Bit ? 0 : type.binaryBytes;
         const unsigned long long needed = type.kind == ValueKind::Bit
                                               ? (static_cast<unsigned long long>(count) + 7) / 8
                                               : static_cast<unsigned long long>(count) * bytesPerValue;
-        const std::size_t available = size - pos;
-        if (needed > available)
-        {
-            const long long held =
-                type.kind == ValueKind::Bit ? static_cast<long long>(available) * 8
-                                            : static_cast<long long>(available / static_cast<std::size_t>(bytesPerValue));
-            FailTruncated(block, count, std::min(held, count));
-        }
-        const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text + pos);
+        const unsigned char* bytes = StartBinaryBlock(type, count, needed, block);
         if (use == ValueUse::Plain && !arrayHeader.empty() && type.kind != ValueKind::Bit)
             arrays.push_back({arrayHeader, &type, pos, count});
         if (use == ValueUse::Coordinates || sink != Sink::None)
@@ -455,11 +463,11 @@ class Checker : private CLegacyTextCursor
             {
                 const long long n = std::min(runValues, count - start);
                 const unsigned char* run = bytes + start * bytesPerValue;
-                if (use == ValueUse::Coordinates)
+                // The reader's conversion sees whether the points are finite.
+                const bool finite = sink == Sink::Points && visitor->PointBytes(start, run, n);
+                if (use == ValueUse::Coordinates && !finite)
                     CheckFinite(run, start, n, count, bytesPerValue, block);
-                if (sink == Sink::Points)
-                    visitor->PointBytes(start, run, n);
-                else if (sink == Sink::Array)
+                if (sink == Sink::Array)
                     visitor->ArrayBytes(start, run, n);
                 if (visitor)
                     visitor->Consumed(pos + static_cast<std::size_t>((start + n) * bytesPerValue));
@@ -791,23 +799,58 @@ class Checker : private CLegacyTextCursor
             if (visitor && value == 0)
                 visitor->Cell(blockName, cellIds.data(), 0);
         };
-        ReadValues(intType, total, block, ValueUse::Ids, [&](long long index, long long value) {
-            if (idsLeft == 0)
+        if (binary && total > 0)
+        {
+            // Cell by cell: each cell's ids in one run.
+            const unsigned char* bytes = StartBinaryBlock(intType, total, 4ULL * total, block);
+            for (long long index = 0; index < total;)
             {
-                NoInline(startCell, index, value);
-                return;
-            }
-            if (value < 0)
-                FailNegativeId(blockName, value);
-            maxPointId = std::max(maxPointId, value);
-            --idsLeft;
-            if (visitor)
-            {
-                cellIds.push_back(value);
-                if (idsLeft == 0)
+                startCell(index, LoadBigEndianInt32(bytes + 4 * index));
+                const unsigned char* ids = bytes + 4 * ++index;
+                long long largest = maxPointId;
+                for (long long k = 0; k < idsLeft; ++k)
+                {
+                    const long long id = LoadBigEndianInt32(ids + 4 * k);
+                    if (id < 0)
+                        FailNegativeId(blockName, id);
+                    largest = std::max(largest, id);
+                    if (visitor)
+                        cellIds.push_back(id);
+                }
+                maxPointId = largest;
+                index += idsLeft;
+                if (visitor && idsLeft > 0)
+                {
                     visitor->Cell(blockName, cellIds.data(), cellIds.size());
+                    if ((index & ~0xffffLL) != ((index - idsLeft - 1) & ~0xffffLL))
+                        visitor->Consumed(pos + static_cast<std::size_t>(4 * index));
+                }
+                idsLeft = 0;
             }
-        });
+            pos += 4 * total;
+            if (visitor)
+                FlushRun(pos);
+        }
+        else
+        {
+            ReadValues(intType, total, block, ValueUse::Ids, [&](long long index, long long value) {
+                if (idsLeft == 0)
+                {
+                    NoInline(startCell, index, value);
+                    return;
+                }
+                if (value < 0)
+                    FailNegativeId(blockName, value);
+                maxPointId = std::max(maxPointId, value);
+                --idsLeft;
+                if (visitor)
+                {
+                    cellIds.push_back(value);
+                    if (idsLeft == 0)
+                        visitor->Cell(blockName, cellIds.data(), cellIds.size());
+                }
+            });
+        }
         if (cellsSeen != cells)
             Fail(blockName + ": declared " + std::to_string(cells) + " cells, size " + std::to_string(total) +
                  " holds " + std::to_string(cellsSeen));

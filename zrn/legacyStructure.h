@@ -130,7 +130,7 @@ struct CLegacyArrayInfo
 // The values of an ASCII block come in runs, converted to double (`first`
 // counts values from the start of the block); those of a BINARY block as
 // where their big-endian values lie, in runs of whole triples, once the walk
-// has checked them. Nothing
+// has checked them (points: see PointBytes). Nothing
 // is final before the walk returns true: ids are checked against the points
 // at the end. A reader refuses what it cannot use by throwing from a call.
 class CLegacyStructureVisitor
@@ -139,7 +139,10 @@ class CLegacyStructureVisitor
     virtual ~CLegacyStructureVisitor() = default;
     virtual void BeginPoints(long long count, const CLegacyDataType& type) = 0;
     virtual void PointValues(long long first, const double* values, std::size_t n) = 0;
-    virtual void PointBytes(long long first, const unsigned char* bytes, long long n) = 0;
+    // BINARY points come before the walk has checked that they are finite:
+    // false when the reader met a value that is not (or did not look at
+    // every value), and the walk then checks the run itself.
+    virtual bool PointBytes(long long first, const unsigned char* bytes, long long n) = 0;
     // A cell block of either layout: "VERTICES", "LINES", "POLYGONS" or
     // "TRIANGLE_STRIPS", then its cells. CellSize sees each id count of the
     // classic layout as soon as it is read, before the walk checks it.
