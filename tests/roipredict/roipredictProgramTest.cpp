@@ -502,6 +502,7 @@ struct NotRegularCase
     const char* option; // the option that names the input; nullptr: a positional word
     int position;       // of the positional word replaced
     const char* file;   // "fifo" (made by the test) or a device
+    bool polydata;      // refused by the polydata reader, not by the file opener
 };
 
 void PrintTo(const NotRegularCase& c, std::ostream* os)
@@ -510,14 +511,17 @@ void PrintTo(const NotRegularCase& c, std::ostream* os)
 }
 
 const NotRegularCase kNotRegularCases[] = {
-    {"FeatureModelFifo", nullptr, 0, "fifo"},
-    {"CoordinateModelFifo", nullptr, 1, "fifo"},
-    {"CoordinateModelDevZero", nullptr, 1, "/dev/zero"},
-    {"FibresFifo", nullptr, 3, "fifo"},
-    {"ROIMatrixFifo", "-r", 0, "fifo"},
-    {"ROIMatrixDevZero", "-r", 0, "/dev/zero"},
-    {"GridHeaderFifo", "-M", 0, "fifo"},
-    {"GridHeaderDevZero", "-M", 0, "/dev/zero"},
+    {"FeatureModelFifo", nullptr, 0, "fifo", false},
+    {"CoordinateModelFifo", nullptr, 1, "fifo", false},
+    {"CoordinateModelDevZero", nullptr, 1, "/dev/zero", false},
+    {"SurfaceFifo", nullptr, 2, "fifo", true},
+    {"SurfaceDevZero", nullptr, 2, "/dev/zero", true},
+    {"FibresFifo", nullptr, 3, "fifo", false},
+    {"FibresDevZero", nullptr, 3, "/dev/zero", false},
+    {"ROIMatrixFifo", "-r", 0, "fifo", false},
+    {"ROIMatrixDevZero", "-r", 0, "/dev/zero", false},
+    {"GridHeaderFifo", "-M", 0, "fifo", false},
+    {"GridHeaderDevZero", "-M", 0, "/dev/zero", false},
 };
 
 class RoipredictNotRegular : public RoipredictRun, public testing::WithParamInterface<NotRegularCase>
@@ -539,7 +543,8 @@ TEST_P(RoipredictNotRegular, IsRefusedWithoutBlocking)
     const ProgramRun run = RunProgram(kProgram, args, dir, {20, -1});
     EXPECT_FALSE(run.timedOut);
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, std::string("Error while opening file :") + c.file + "\n");
+    EXPECT_EQ(run.err, c.polydata ? std::string("Can not read polydata file ") + c.file + ": not a regular file\n"
+                                  : std::string("Error while opening file :") + c.file + "\n");
     EXPECT_FALSE(AnyOutput());
 }
 
@@ -549,7 +554,7 @@ INSTANTIATE_TEST_SUITE_P(Inputs, RoipredictNotRegular, testing::ValuesIn(kNotReg
 // a failure, not an empty model with nothing to predict.
 TEST_F(RoipredictRun, AModelThatCannotBeReadEndsTheRun)
 {
-    for (const std::string& which : {"features", "coords"})
+    for (const std::string which : {"features", "coords"})
     {
         const ProgramRun run = which == "features" ? Run({"-r", "rois.mat"}, "/proc/self/mem")
                                                    : Run({"-r", "rois.mat"}, "features.mdl", "/proc/self/mem");
@@ -585,7 +590,9 @@ TEST_F(RoipredictRun, ResultsThatAreOneFileAreRefused)
         EXPECT_EQ(run.err, "");
         EXPECT_EQ(Exists(dir + "/" + c.other), c.kind == zrn_test::LinkKind::Hard);
         if (c.kind == zrn_test::LinkKind::Hard)
+        {
             EXPECT_EQ(ReadFile(dir + "/" + c.other), "old\n");
+        }
     }
 }
 
@@ -626,7 +633,9 @@ TEST_F(RoipredictRun, TheAllMatUpdatesTheROIMatrixInPlace)
         EXPECT_TRUE(S_ISREG(info.st_mode));
         EXPECT_EQ(info.st_mode & 07777, 0604u);
         if (c.link)
+        {
             EXPECT_EQ(zrn_test::LinkTarget(dir + "/" + c.link), "m/real.mat");
+        }
         EXPECT_EQ(FilesIn(dir + "/m"), c.link ? std::vector<std::string>{"real.mat"} : std::vector<std::string>{});
     }
     EXPECT_EQ(FilesIn(dir), (std::vector<std::string>{"acc.allMat", "acc.featureDis", "acc.spaceDis", "coords.mdl",
