@@ -8,6 +8,7 @@ packages=(
   libvtk9-dev libinsighttoolkit5-dev libgsl-dev libalglib-dev libnewmat10-dev
   libgdcm-tools  # the DICOM tools that the image library's CMake files list; without them configure warns per tool
   libnifti2-dev zlib1g-dev libgtest-dev googletest
+  libjpeg-dev  # the volume converter's tests write JPEG fixtures
   libvtk9-qt-dev qtbase5-dev qtbase5-dev-tools
   xvfb xauth xdotool libgl1-mesa-dri libglx-mesa0 fonts-dejavu-core
   clang libclang-rt-14-dev
