@@ -474,7 +474,9 @@ TEST_F(TesketTest, AnOutputThatIsTheInputPolydataUpdatesItInPlace)
         EXPECT_TRUE(S_ISREG(info.st_mode));
         EXPECT_EQ(info.st_mode & 07777, 0604u);
         if (c.link)
+        {
             EXPECT_EQ(zrn_test::LinkTarget(Path(c.link)), "d/a.vtk");
+        }
         EXPECT_EQ(NamesIn(Path("d")), c.link ? std::vector<std::string>{"a.vtk"} : std::vector<std::string>{});
         std::vector<std::string> names = {"d", "expected.vtk", "fresh.vtk", "in.mhd", "m.mat", "ref.mhd"};
         names.push_back(c.link ? "link.vtk" : "a.vtk");
