@@ -352,6 +352,11 @@ TEST_F(ProfileLoadingTest, DamagedOrMissingBundlesGiveEmptyBundlesAndTheViewerGo
             Path("fiber.roi.sub.1.sid." + std::to_string(fixture.roiSids[0][1]) + ".vtk") + "\n";
     text += "ROI damaged\n" + Path("broken.sid.3.vtk") + "\n" + Path("missing.sid.4.vtk") + "\n";
     text += "ROI nosphere\n" + Path("fiber.roi.sub.0.vtk") + "\n" + Path("far.sid.999999.vtk") + "\n";
+    // A FIFO is refused without blocking; fibres of none and of one point are shown.
+    ASSERT_EQ(mkfifo(Path("fifo.sid.5.vtk").c_str(), 0600), 0);
+    WriteText(Path("short.sid.6.vtk"), "# vtk DataFile Version 2.0\nall fibers\nASCII\nDATASET POLYDATA\n"
+                                       "POINTS 3 float\n0 0 0\n1 0 0\n2 0 0\nLINES 3 6\n1 0 \n0 \n2 1 2 \n");
+    text += "ROI special\n" + Path("fifo.sid.5.vtk") + "\n" + Path("short.sid.6.vtk") + "\n";
     WriteText("mixed.profile", text);
 
     testing::internal::CaptureStderr();
@@ -359,22 +364,26 @@ TEST_F(ProfileLoadingTest, DamagedOrMissingBundlesGiveEmptyBundlesAndTheViewerGo
     const std::string errors = testing::internal::GetCapturedStderr();
     EXPECT_NE(errors.find("broken.sid.3.vtk"), std::string::npos) << errors;
     EXPECT_NE(errors.find("missing.sid.4.vtk"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("fifo.sid.5.vtk: not a regular file"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("short.sid.6.vtk"), std::string::npos) << errors;
 
     const std::vector<QVTKOpenGLNativeWidget*> views = Views(window.u1);
     ASSERT_EQ(views.size(), 2u);
     for (int s = 0; s < 2; ++s)
     {
         const std::vector<vtkActor*> bundles = BundlesOf(views[s], window.u1->GetSurfActors()[s]);
-        ASSERT_EQ(bundles.size(), 3u);
+        ASSERT_EQ(bundles.size(), 4u);
         EXPECT_GT(bundles[0]->GetMapper()->GetInput()->GetNumberOfPoints(), 0);
         EXPECT_EQ(bundles[1]->GetMapper()->GetInput()->GetNumberOfPoints(), 0) << "an empty bundle";
+        EXPECT_EQ(bundles[3]->GetMapper()->GetInput()->GetNumberOfCells(), s == 0 ? 0 : 3);
     }
     // Subject 0: ROIs "good" and "damaged" have spheres (vertex 3 exists), "nosphere" has none;
     // subject 1: only "good" (vertex 4 and 999999 are fine and outside the surface respectively).
-    EXPECT_EQ(SpheresOf(views[0]).size(), 2u);
-    EXPECT_EQ(SpheresOf(views[1]).size(), 2u);
-    EXPECT_EQ(window.u1->GetROISids(), (std::vector<std::vector<int>>{
-                                           {fixture.roiSids[0][0], fixture.roiSids[0][1]}, {3, 4}, {-1, 999999}}));
+    EXPECT_EQ(SpheresOf(views[0]).size(), 3u);
+    EXPECT_EQ(SpheresOf(views[1]).size(), 3u);
+    EXPECT_EQ(window.u1->GetROISids(),
+              (std::vector<std::vector<int>>{
+                  {fixture.roiSids[0][0], fixture.roiSids[0][1]}, {3, 4}, {-1, 999999}, {5, 6}}));
 
     // Every ROI index still lines up: stepping shows each ROI's own bundle and sphere.
     window.NextWindow();
