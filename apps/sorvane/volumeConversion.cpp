@@ -214,7 +214,8 @@ int ConvertVolume(const std::string& voxelType, const std::string& inputFile, co
     int status = 0;
     {
         // Made here, so that what a conversion that ends on a signal leaves
-        // is removed all the same.
+        // is removed all the same; a request to end waits until it is.
+        const EndingRequestsHeld held;
         StagedOutput output(outputFile, inPlace);
         if (stimulate)
             output.RemoveUnlessCommitted(
@@ -225,7 +226,8 @@ int ConvertVolume(const std::string& voxelType, const std::string& inputFile, co
     }
     if (signal == SIGINT || signal == SIGTERM || signal == SIGHUP || signal == SIGQUIT)
     {
-        // We were asked to end: we do, as the signal would have ended us.
+        // We were asked to end: we do, as the signal would have ended us
+        // (a second request, held meanwhile, may already have).
         std::signal(signal, SIG_DFL);
         std::raise(signal);
     }
