@@ -130,9 +130,9 @@ struct CLegacyArrayInfo
 // The values of an ASCII block come in runs, converted to double (`first`
 // counts values from the start of the block); those of a BINARY block as
 // where their big-endian values lie, in runs of whole triples, once the walk
-// has checked them (points: see PointBytes). Nothing
-// is final before the walk returns true: ids are checked against the points
-// at the end. A reader refuses what it cannot use by throwing from a call.
+// has checked them (points: see PointBytes). Nothing is final before the walk
+// returns true: ids are checked against the points at the end. A reader
+// refuses what it cannot use by throwing from a call.
 class CLegacyStructureVisitor
 {
   public:

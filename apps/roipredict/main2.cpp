@@ -27,7 +27,7 @@ int main(int argc, char** argv)
     std::vector<std::string> inputs(argv + 1, argv + 5);
     if (hvernFiberOpt.set())
         inputs.push_back(hvernFiberOpt.value());
-    CheckResultsSpareInputs(argv[5], inputs, roiFileOpt.value());
+    const bool updatesROIMatrix = CheckResultsSpareInputs(argv[5], inputs, roiFileOpt.value());
 
     std::vector<std::vector<float>> features;
     std::vector<std::vector<float>> coords;
@@ -63,7 +63,7 @@ int main(int argc, char** argv)
     ReadROIMatrix(roiFileOpt.value(), roiMatrix);
     std::vector<std::vector<int>> extended;
     ExtendROIMatrix(roiMatrix, predictions.vertices, extended);
-    SavePredictionResults(argv[5], roiFileOpt.value(), extended, predictions);
+    SavePredictionResults(argv[5], updatesROIMatrix, extended, predictions);
 
     delete indexer;
     timer.toc();

@@ -126,7 +126,7 @@ void ExtendROIMatrix(const std::vector<std::vector<int>>& roiMatrix, const std::
     }
 }
 
-void CheckResultsSpareInputs(const std::string& prefix, const std::vector<std::string>& inputs,
+bool CheckResultsSpareInputs(const std::string& prefix, const std::vector<std::string>& inputs,
                              const std::string& roiMatrixFile)
 {
     const std::string allMat = prefix + ".allMat";
@@ -137,14 +137,15 @@ void CheckResultsSpareInputs(const std::string& prefix, const std::vector<std::s
                                      FindOutputOverInput({allMat}, inputs), FindOutputOverInput(distances, everyInput)})
         if (!clash.empty())
             ExitWithMessage(std::cout, clash);
+    return !FindOutputOverInput({allMat}, {roiMatrixFile}).empty();
 }
 
-void SavePredictionResults(const std::string& prefix, const std::string& roiMatrixFile,
+void SavePredictionResults(const std::string& prefix, bool updatesROIMatrix,
                            std::vector<std::vector<int>>& extended, LandmarkPredictions& predictions)
 {
     std::cout << "save results.." << std::endl;
     const std::string allMat = prefix + ".allMat";
-    if (FindOutputOverInput({allMat}, {roiMatrixFile}).empty())
+    if (!updatesROIMatrix)
         SaveIntMatrix(allMat, extended);
     else if (!ReplaceFileByWriting(allMat, [&extended](std::ostream& out) { WriteIntMatrix(out, extended); }))
         ExitWithMessage(std::cerr, "Error while writing file :", allMat);

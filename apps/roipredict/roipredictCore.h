@@ -57,16 +57,16 @@ void ExtendROIMatrix(const std::vector<std::vector<int>>& roiMatrix, const std::
 // Stops the run (one line on the standard output, status 1) when two result
 // files of `prefix` are one file, or one of them is the same file as one of
 // the inputs or as the "-r" matrix; the ".allMat" result alone may be the "-r"
-// matrix, which it then updates.
-void CheckResultsSpareInputs(const std::string& prefix, const std::vector<std::string>& inputs,
+// matrix, which it then updates: returns whether it is.
+bool CheckResultsSpareInputs(const std::string& prefix, const std::vector<std::string>& inputs,
                              const std::string& roiMatrixFile);
 
 // Prints "save results.." and writes prefix + ".allMat", ".spaceDis" and
-// ".featureDis", in this order. An ".allMat" that is the "-r" matrix replaces
-// it only once written completely (ReplaceFileByWriting); on failure the
-// matrix stays as it was and "Error while writing file :" and the name end
-// the run with status 1.
-void SavePredictionResults(const std::string& prefix, const std::string& roiMatrixFile,
+// ".featureDis", in this order. An ".allMat" that updates the "-r" matrix
+// (CheckResultsSpareInputs) replaces it only once written completely
+// (ReplaceFileByWriting); on failure the matrix stays as it was and "Error
+// while writing file :" and the name end the run with status 1.
+void SavePredictionResults(const std::string& prefix, bool updatesROIMatrix,
                            std::vector<std::vector<int>>& extended, LandmarkPredictions& predictions);
 
 // The landmark model builders. models[j] is model subject j; roiIndices[i][j]
